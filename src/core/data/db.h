@@ -1,0 +1,132 @@
+// Db: one database connection (one per thread) with parameterised statements, RAII
+// transactions and errors that never carry bound values.
+#pragma once
+
+#include "data/dialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace lanvira {
+
+struct DbConfig {
+    Dialect dialect = Dialect::Sqlite;
+    QString sqlitePath;  // SQLite: the database file
+    QString host;        // PostgreSQL: host name or address
+    int port = 5432;     // PostgreSQL: port
+    QString database;    // PostgreSQL: database name
+    QString user;        // PostgreSQL: login
+    QString password;    // PostgreSQL: empty lets libpq use its password file
+    QString schema;      // PostgreSQL: schema to work in (empty = the server default)
+};
+
+class DbError : public std::runtime_error {
+public:
+    enum class Kind { Connection, Statement, UniqueViolation };
+    DbError(Kind kind, const QString &message);
+    Kind kind() const { return kind_; }
+    QString message() const { return message_; }
+    bool isUniqueViolation() const { return kind_ == Kind::UniqueViolation; }
+
+private:
+    Kind kind_;
+    QString message_;
+};
+
+// The result of one statement. Column lookup by name is case-insensitive (PostgreSQL
+// reports names in lower case).
+class Query {
+public:
+    explicit Query(QSqlQuery q) : q_(std::move(q)) {}
+    bool next() { return q_.next(); }
+    QVariant value(int column) const { return q_.value(column); }
+    QVariant value(const QString &column) const { return q_.value(column); }
+    QString text(int column) const { return q_.value(column).toString(); }
+    QString text(const QString &column) const { return q_.value(column).toString(); }
+    double number(int column) const { return q_.value(column).toDouble(); }
+    double number(const QString &column) const { return q_.value(column).toDouble(); }
+    int integer(int column) const { return q_.value(column).toInt(); }
+    int integer(const QString &column) const { return q_.value(column).toInt(); }
+    bool isNull(int column) const { return q_.value(column).isNull(); }
+    int rowsAffected() const { return q_.numRowsAffected(); }
+    QSqlQuery &raw() { return q_; }
+
+private:
+    QSqlQuery q_;
+};
+
+class Db {
+public:
+    // Opens a connection; throws DbError(Kind::Connection) on failure. SQLite gets WAL,
+    // synchronous=FULL, foreign keys on and a busy timeout.
+    static std::unique_ptr<Db> open(const DbConfig &config);
+    ~Db();
+    Db(const Db &) = delete;
+    Db &operator=(const Db &) = delete;
+
+    // A second connection to the same database, for another thread.
+    std::unique_ptr<Db> openAnother() const { return open(config_); }
+
+    Dialect dialect() const { return config_.dialect; }
+    const DbConfig &config() const { return config_; }
+
+    // Runs one statement. Parameters are bound by position to :v1, :v2, ...; QDateTime,
+    // QDate and QTime are bound as their stored texts and bool as -1/0.
+    Query exec(const QString &sql, const QVariantList &params = {});
+    // Rows changed by an INSERT/UPDATE/DELETE.
+    int execute(const QString &sql, const QVariantList &params = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // Runs an INSERT into a table with an identity column and returns the new id.
+    qint64 insertReturningId(const QString &insertSql, const QVariantList &params, const QString &idColumn);
+
+    bool inTransaction() const { return depth_ > 0; }
+    // Runs `action` after the outermost transaction commits (or at once outside one);
+    // dropped when it rolls back. Used for change notices that must follow the commit.
+    void afterCommit(std::function<void()> action);
+
+    bool tableExists(const QString &table);
+
+private:
+    friend class Transaction;
+    explicit Db(DbConfig config, QString connectionName);
+    void begin();
+    void commit();
+    void rollback();
+    [[noreturn]] void fail(const QSqlError &error, const QString &sql) const;
+
+    DbConfig config_;
+    QString connectionName_;
+    QSqlDatabase db_;
+    int depth_ = 0;
+    std::vector<std::function<void()>> pendingAfterCommit_;
+};
+
+// One business operation = one Transaction. Rolls back unless commit() was called.
+// Nested transactions become savepoints of the outer one.
+class Transaction {
+public:
+    explicit Transaction(Db &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Db &db_;
+    bool done_ = false;
+};
+
+// Yes/no as written by the program.
+inline int yesNo(bool value)
+{
+    return value ? -1 : 0;
+}
+
+} // namespace lanvira

@@ -1,0 +1,36 @@
+// Creating a database: schema, reference rows of a new installation, the first
+// administrator password and, on request, a small demo hall.
+#pragma once
+
+#include "data/db.h"
+
+#include <QString>
+
+namespace lanvira {
+
+class Clock;
+
+struct InitOptions {
+    QString adminPassword; // required: there is no built-in password
+    bool demo = false;     // add the demo hall (tables, tariff, goods, members)
+};
+
+// Tables, indexes and the schema-version row. Throws DbError.
+void createSchema(Db &db);
+
+// The schema version stored in the database, 0 when it has none (not a Lanvira database).
+int storedSchemaVersion(Db &db);
+
+// Reference rows every new installation starts with (parameter catalogue, menus,
+// set-up steps, consumption classes, roles, the Admin operator, ...). Defined in
+// referencedata.cpp.
+void insertReferenceRows(Db &db, const QString &adminPasswordDigest);
+
+// The demo hall of `lanvira-admin init --demo`. Defined in demohall.cpp.
+void insertDemoHall(Db &db, const Clock &clock);
+
+// Everything above in one transaction. Refuses (std::invalid_argument) an empty
+// administrator password.
+void initialiseDatabase(Db &db, const InitOptions &options, const Clock &clock);
+
+} // namespace lanvira
