@@ -1,0 +1,47 @@
+// The command dispatcher of lanvira-admin and what every command shares.
+#pragma once
+
+#include "data/datafolder.h"
+#include "data/db.h"
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace lanvira::cli {
+
+// A command gets its own arguments (its name first, as QCommandLineParser expects) and
+// returns the exit status.
+struct Command {
+    QString name;
+    QString summary;
+    std::function<int(const QStringList &arguments)> run;
+};
+
+bool registerCommand(Command command);
+const std::vector<Command> &commands();
+
+// Exit statuses shared by all commands.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1; // the operation was refused or failed
+inline constexpr int kExitUsage = 2;  // bad input: missing or malformed options, unknown records
+
+// Adds --help and --home to a command's parser and parses; on a parse error prints the
+// message and returns false (the caller exits with kExitUsage). --help exits the process.
+bool parseCommandLine(QCommandLineParser &parser, const QStringList &arguments, const QString &description);
+DataFolder dataFolderFrom(const QCommandLineParser &parser);
+
+// Opens the database of the data folder; prints the reason and returns null on failure.
+std::unique_ptr<Db> openDatabase(const DataFolder &folder);
+
+void printError(const QString &message);
+void printOut(const QString &text);
+
+} // namespace lanvira::cli
+
+#define LANVIRA_CLI_COMMAND(id, name, summary, fn)                                                           \
+    namespace {                                                                                              \
+    const bool registered_##id = ::lanvira::cli::registerCommand({QStringLiteral(name), summary, fn});     \
+    }
