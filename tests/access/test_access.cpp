@@ -46,19 +46,19 @@ void TestAccess::itemTexts_data()
     QTest::addColumn<QString>("roleItem");
     QTest::addColumn<QString>("authoriserItem");
     QTest::addColumn<QString>("passwordItem");
-    QTest::newRow("add") << 0 << QStringLiteral("桌台设置") << QStringLiteral("桌台设置添加")
+    QTest::newRow("add") << 0 << QStringLiteral("桌台设置") << QStringLiteral("桌台设置添加需密码")
                          << QStringLiteral("桌台设置添加") << QStringLiteral("添加密码");
-    QTest::newRow("delete") << 2 << QStringLiteral("商品设置") << QStringLiteral("商品设置删除")
+    QTest::newRow("delete") << 2 << QStringLiteral("商品设置") << QStringLiteral("商品设置删除需密码")
                             << QStringLiteral("商品设置删除") << QStringLiteral("删除密码");
-    QTest::newRow("balance") << 3 << QString() << QStringLiteral("平账充值") << QStringLiteral("平账")
+    QTest::newRow("balance") << 3 << QString() << QStringLiteral("平账充值需密码") << QStringLiteral("平账充值")
                              << QStringLiteral("平账充值密码");
-    QTest::newRow("restore") << 5 << QString() << QStringLiteral("恢复到结账前") << QStringLiteral("恢复到结账前")
-                             << QStringLiteral("重新结账密码");
-    QTest::newRow("table return") << 6 << QString() << QStringLiteral("台内销售退货")
+    QTest::newRow("restore") << 5 << QString() << QStringLiteral("恢复到结账前需密码")
+                             << QStringLiteral("恢复到结账前") << QStringLiteral("重新结账密码");
+    QTest::newRow("table return") << 6 << QString() << QStringLiteral("台内销售退货需密码")
                                   << QStringLiteral("台内销售退货") << QStringLiteral("台内销售退货需密码");
-    QTest::newRow("special checkout") << 9 << QString() << QStringLiteral("特殊结账") << QStringLiteral("特殊结账")
-                                      << QStringLiteral("特殊结账密码");
-    QTest::newRow("card validity") << 13 << QString() << QStringLiteral("修改会员卡有效期")
+    QTest::newRow("special checkout") << 9 << QString() << QStringLiteral("特殊结账需密码")
+                                      << QStringLiteral("特殊结账") << QStringLiteral("特殊结账密码");
+    QTest::newRow("card validity") << 13 << QString() << QStringLiteral("修改会员卡有效期需密码")
                                    << QStringLiteral("修改会员卡有效期") << QStringLiteral("修改会员卡有效期密码");
 }
 
@@ -79,11 +79,14 @@ void TestAccess::whoMustAsk()
 {
     TestDb t(currentDialect(), Content::Schema);
     t->execute(QStringLiteral("INSERT INTO RoePMSItem (sr_Name, SR_Pms, SR_PMSItem) VALUES (:v1, '权限', :v2)"),
-               {QStringLiteral("收银员"), QStringLiteral("桌台设置删除需密码,特殊结账,平账充值,")});
+               {QStringLiteral("收银员"),
+                QStringLiteral("特殊结账需密码,平账充值需密码,桌台设置,桌台设置删除需密码,类别设置修改需密码,")});
     QVERIFY(authorisationRequired(*t, QStringLiteral("收银员"), QString(), AuthKind::SpecialCheckout));
     QVERIFY(authorisationRequired(*t, QStringLiteral("收银员"), QString(), AuthKind::BalanceAdjust));
-    // "桌台设置删除需密码" must not be read as "桌台设置删除".
-    QVERIFY(!authorisationRequired(*t, QStringLiteral("收银员"), QStringLiteral("桌台设置"), AuthKind::Delete));
+    QVERIFY(authorisationRequired(*t, QStringLiteral("收银员"), QStringLiteral("桌台设置"), AuthKind::Delete));
+    QVERIFY(!authorisationRequired(*t, QStringLiteral("收银员"), QStringLiteral("桌台设置"), AuthKind::Modify));
+    // "类别设置修改需密码" must not be read into "桌台类别设置修改需密码" or the other way round.
+    QVERIFY(!authorisationRequired(*t, QStringLiteral("收银员"), QStringLiteral("桌台类别设置"), AuthKind::Modify));
     QVERIFY(!authorisationRequired(*t, QStringLiteral("收银员"), QString(), AuthKind::FreeCheckout));
     // A role without rows is never asked.
     QVERIFY(!authorisationRequired(*t, QStringLiteral("库管"), QString(), AuthKind::SpecialCheckout));
@@ -94,9 +97,9 @@ void TestAccess::whoMayAuthorise()
     TestDb t(currentDialect(), Content::Schema);
     addOperator(*t, QStringLiteral("002"), QStringLiteral("领班"), QStringLiteral("特殊结账,桌台设置删除,"),
                 QStringLiteral("boss"));
-    addOperator(*t, QStringLiteral("001"), QStringLiteral("经理"), QStringLiteral("特殊结账,平账"),
+    addOperator(*t, QStringLiteral("001"), QStringLiteral("经理"), QStringLiteral("特殊结账,平账充值"),
                 QStringLiteral("mgr"));
-    addOperator(*t, QStringLiteral("003"), QStringLiteral("收银"), QStringLiteral("特殊结账密码"), QString());
+    addOperator(*t, QStringLiteral("003"), QStringLiteral("收银"), QStringLiteral("特殊结账需密码,平账"), QString());
     QCOMPARE(authorisers(*t, QString(), AuthKind::SpecialCheckout),
              (QStringList{QStringLiteral("经理"), QStringLiteral("领班")}));
     QCOMPARE(authorisers(*t, QStringLiteral("桌台设置"), AuthKind::Delete), QStringList{QStringLiteral("领班")});

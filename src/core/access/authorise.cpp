@@ -34,20 +34,19 @@ static bool takesModule(AuthKind kind)
     return kind == AuthKind::Add || kind == AuthKind::Modify || kind == AuthKind::Delete;
 }
 
-QString authRoleItem(const QString &module, AuthKind kind)
+QString authAuthoriserItem(const QString &module, AuthKind kind)
 {
     if (takesModule(kind))
         return module + authActionWord(kind);
+    // The balance adjustment is stored under its special-item name.
     if (kind == AuthKind::BalanceAdjust)
         return QStringLiteral("平账充值");
     return authActionWord(kind);
 }
 
-QString authAuthoriserItem(const QString &module, AuthKind kind)
+QString authRoleItem(const QString &module, AuthKind kind)
 {
-    if (takesModule(kind))
-        return module + authActionWord(kind);
-    return authActionWord(kind);
+    return authAuthoriserItem(module, kind) + kNeedsPasswordSuffix;
 }
 
 QString authPasswordItemName(AuthKind kind, bool mainWindow)

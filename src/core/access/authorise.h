@@ -29,12 +29,16 @@ enum class AuthKind {
 
 // The action word of a kind: 添加, 修改, 删除, 平账, 免单结账, ...
 QString authActionWord(AuthKind kind);
-// The role item that demands authorisation (RoePMSItem.SR_PMSItem): module + word for
-// kinds 0-2, 平账充值 for kind 3, the action word otherwise.
+// The role item that demands authorisation, as the role editor stores it in
+// RoePMSItem.SR_PMSItem: module + word + "需密码" for kinds 0-2, "平账充值需密码" for kind 3,
+// the action word + "需密码" otherwise. Matched as a whole item.
 QString authRoleItem(const QString &module, AuthKind kind);
-// The scope item an authoriser must hold (SysUser.su_pms): module + word for kinds 0-2,
-// the action word otherwise.
+// The scope item an authoriser must hold, as the operator editor stores it in
+// SysUser.su_pms: module + word for kinds 0-2, "平账充值" for kind 3, the action word
+// otherwise. Matched as a whole item.
 QString authAuthoriserItem(const QString &module, AuthKind kind);
+// The suffix the role editor gives every item that needs a supervisor.
+inline const QString kNeedsPasswordSuffix = QStringLiteral("需密码");
 // Password-item name used by the dialog label variant: 添加密码, ..., 特殊结账密码.
 // `mainWindow` picks 撤销结账密码 for kind 5 as the main window labels it.
 QString authPasswordItemName(AuthKind kind, bool mainWindow = false);
