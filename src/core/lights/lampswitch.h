@@ -20,20 +20,20 @@ class Db;
 struct LampRequest {
     QString table;
     bool on = true;
-    QString operatorName;  // whose settings apply; named in the light server's record
+    QString operatorName; // whose settings apply; named in the light server's record
 };
 
 struct LampOutcome {
     bool ok = false;
-    QString message;  // the switch's own message to the operator; empty when it fails silently
-    QString detail;   // what went wrong, for lanvira-admin and the log
+    QString message; // the switch's own message to the operator; empty when it fails silently
+    QString detail;  // what went wrong, for lanvira-admin and the log
 };
 
 // How a switch goes, decided from the settings and the table's channel alone.
 enum class LampRoute {
-    Refused,      // a message says why; nothing is sent
-    Silent,       // fails without a message (unsupported make, no acknowledgement possible)
-    Bookkeeping,  // only T_LightState changes
+    Refused,     // a message says why; nothing is sent
+    Silent,      // fails without a message (unsupported make, no acknowledgement possible)
+    Bookkeeping, // only T_LightState changes
     Serial,
     Network,
 };
@@ -54,8 +54,8 @@ class LampSwitch : public QObject {
 public:
     using Done = std::function<void(const LampOutcome &)>;
 
-    LampSwitch(Db &db, const Clock &clock, std::unique_ptr<LampLine> line, std::unique_ptr<LightServerLink> server,
-               LampOptions options = {}, QObject *parent = nullptr);
+    LampSwitch(Db &db, const Clock &clock, std::unique_ptr<LampLine> line,
+               std::unique_ptr<LightServerLink> server, LampOptions options = {}, QObject *parent = nullptr);
     ~LampSwitch() override;
 
     // The switch of this workstation: the serial port and UDP.
