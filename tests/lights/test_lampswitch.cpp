@@ -98,6 +98,7 @@ private Q_SLOTS:
     void decisionTable_data();
     void decisionTable();
     void settingsAreReadOnEveryCall();
+    void databaseErrorEndsTheSwitch();
     void switchesQueueAndDoNotBlock();
     void serialRoundTripOnPty_data();
     void serialRoundTripOnPty();
@@ -353,6 +354,22 @@ void TestLampSwitch::settingsAreReadOnEveryCall()
     QCOMPARE(f.line->written, QList<QByteArray>{"##XCL07$$"});
     QCOMPARE(f.line->lastPortSetting, QStringLiteral("COM3"));
     QCOMPARE(f.line->lastBaudRate, 4800);
+}
+
+void TestLampSwitch::databaseErrorEndsTheSwitch()
+{
+    TestDb t(currentDialect(), Content::Schema);
+    t->execute(QStringLiteral("DROP TABLE TableInf"));
+    FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(20, 0)));
+    FakeLamps f(*t, clock);
+    const LampOutcome out = switchLampAndWait(*f, {QStringLiteral("A1"), true, kOperator});
+    QVERIFY(!out.ok);
+    QVERIFY(!out.message.isEmpty());
+    QCOMPARE(count(*t, QStringLiteral("SELECT COUNT(*) FROM SysLog WHERE log_type LIKE :v1"),
+                   {QStringLiteral("异常_%")}),
+             1);
+    // The switch is free for the next request.
+    QVERIFY(!(*f).busy());
 }
 
 void TestLampSwitch::switchesQueueAndDoNotBlock()

@@ -48,7 +48,9 @@ LampPlan planLampSwitch(const LampSettings &settings, int channel);
 
 // One switch runs at a time; requests made meanwhile wait their turn in order, so two
 // windows never fight over the serial port. The completion callback runs from the event
-// loop, never inside switchLamp().
+// loop, never inside switchLamp(); requests still pending when the switch is destroyed are
+// dropped without a callback. A database error ends the switch as a failure whose message
+// is the error, logged as 异常_ like any unhandled error.
 class LampSwitch : public QObject {
     Q_OBJECT
 public:
