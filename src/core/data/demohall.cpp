@@ -2,6 +2,7 @@
 // default charge plan the fee engine can price, goods with stock, a member class and two
 // cards, holidays.
 #include "access/roles.h"
+#include "billing/feeclasses.h"
 #include "common/clock.h"
 #include "common/logs.h"
 #include "common/money.h"
@@ -20,15 +21,11 @@ QString u8(const char *s)
     return out.isEmpty() ? QStringLiteral("") : out;
 }
 
-const QString kBaseClass = QStringLiteral("基础消费类");
-const QString kGoodsClass = QStringLiteral("消费类商品");
 // The classes a table may consume besides its table time (as the class editor ticks them).
-const char *const kTableConsumptionClasses[] = {"消费类商品", "服务类商品", "租赁类商品"};
+const QString kTableConsumptionClasses[] = {kGoodsFeeClass, kServicesFeeClass, kRentalsFeeClass};
 
 const QString kMode = QStringLiteral("计时收费");
 const QString kPlan = QStringLiteral("标准收费");
-const QString kNoMember = QStringLiteral("无");        // plan rows of guests without a card
-const QString kNonMemberMode = QStringLiteral("非会员"); // fee-mode rows of guests without a card
 const QString kMemberClass = QStringLiteral("金卡会员");
 const double kMemberPriceFactor = 0.8; // members pay 80 % of the table prices
 
@@ -129,7 +126,7 @@ void insertPlanRow(Db &db, const QString &tableClass, const QString &itemOrClass
 // the plan's class rows for members carry the same rate.
 double memberClassRate(const QString &consumptionClass)
 {
-    return consumptionClass == kGoodsClass ? 0.9 : 1.0;
+    return consumptionClass == kGoodsFeeClass ? 0.9 : 1.0;
 }
 
 void insertTableClass(Db &db, const TableClassDemo &tc)
@@ -139,10 +136,10 @@ void insertTableClass(Db &db, const TableClassDemo &tc)
     db.execute(QStringLiteral("INSERT INTO TableClass (TC_Name, TC_ImageName, TC_Memo, TC_ChangeMinutes, "
                               "TC_MinMinutes, TC_MaxMinutes) VALUES (:v1, :v2, :v3, 0, 0, 0)"),
                {cls, u8(kIconBilliards), QStringLiteral("")});
-    for (const char *consumption : kTableConsumptionClasses)
+    for (const QString &consumption : kTableConsumptionClasses)
         db.execute(QStringLiteral("INSERT INTO TableClassConsumerInf (TC_Name, CM_Name, CM_ClassName, TC_IsBaseFee, "
                                   "TC_IsUsed) VALUES (:v1, :v2, :v3, 0, 1)"),
-                   {cls, kNoMember, u8(consumption)});
+                   {cls, QStringLiteral("无"), consumption});
 
     // The table-time item: priced per 60 minutes, billed in fee units.
     db.execute(QStringLiteral("INSERT INTO Consumer (CM_ClassName, CM_Name, CM_Unit, CM_CountUnit, CM_Fee, "
@@ -150,15 +147,15 @@ void insertTableClass(Db &db, const TableClassDemo &tc)
                               "CM_Isdiscount, CM_IsMinusStore, CM_ISShare, CM_ISBaseFee, CM_ShortName, Fee_unit) "
                               "VALUES (:v1, :v2, :v3, :v4, :v5, :v6, :v7, :v8, :v9, :v10, :v11, :v12, :v13, :v14, "
                               ":v15, :v16, :v17)"),
-               {kBaseClass, item, QStringLiteral("小时"), 60, tc.nightPrice, 0, kFreeMinutes, 2, 0,
+               {kBaseFeeClass, item, QStringLiteral("小时"), 60, tc.nightPrice, 0, kFreeMinutes, 2, 0,
                 QStringLiteral("无"), QStringLiteral("无"), true, false, false, true, u8(tc.itemShortName),
                 kFeeUnitMinutes});
     db.execute(QStringLiteral("INSERT INTO ConsumerStyle (CS_Name, TC_Name, CM_Name) VALUES (:v1, :v2, :v3)"),
                {kMode, cls, item});
 
     // The default plan: price windows ("优惠") for the item, rate rows for the other classes.
-    for (const QString &member : {kNoMember, kMemberClass}) {
-        const double f = member == kNoMember ? 1.0 : kMemberPriceFactor;
+    for (const QString &member : {kNoMemberClass, kMemberClass}) {
+        const double f = member == kNoMemberClass ? 1.0 : kMemberPriceFactor;
         auto price = [f](double p) { return roundMoney(p * f, 2); };
         insertPlanRow(db, cls, item, member, false, false, kNight,
                       weekRates(price(tc.nightPrice), price(tc.nightPrice), price(tc.eveningPrice)));
@@ -166,15 +163,15 @@ void insertTableClass(Db &db, const TableClassDemo &tc)
                       weekRates(price(tc.dayPrice), price(tc.nightPrice), price(tc.eveningPrice)));
         insertPlanRow(db, cls, item, member, false, false, kEvening,
                       weekRates(price(tc.eveningPrice), price(tc.eveningPrice), price(tc.eveningPrice)));
-        for (const char *consumption : kTableConsumptionClasses) {
-            const double rate = member == kNoMember ? 1.0 : memberClassRate(u8(consumption));
-            insertPlanRow(db, cls, u8(consumption), member, true, true, Window{"00:00:00", "23:59:59"},
+        for (const QString &consumption : kTableConsumptionClasses) {
+            const double rate = member == kNoMemberClass ? 1.0 : memberClassRate(consumption);
+            insertPlanRow(db, cls, consumption, member, true, true, Window{"00:00:00", "23:59:59"},
                           weekRates(rate, rate, rate));
         }
         db.execute(QStringLiteral("INSERT INTO ConsumerFeeModeSet (CM_ClassName, CM_Name, MC_Name, MinPay, "
                                   "AutoChangeMinutes, BCFee, MaxMinutes, CFM_Type, Fee_unit) "
                                   "VALUES (:v1, :v2, :v3, 0, 0, :v4, :v5, 0, :v6)"),
-                   {kPlan, item, member == kNoMember ? kNonMemberMode : member, kGraceMinutes, kFreeMinutes,
+                   {kPlan, item, member == kNoMemberClass ? kNonMemberFeeMode : member, kGraceMinutes, kFreeMinutes,
                     kFeeUnitMinutes});
     }
 

@@ -4,6 +4,7 @@
 
 #include "access/authorise.h"
 #include "access/roles.h"
+#include "billing/feeclasses.h"
 #include "common/permissions.h"
 #include "data/installer.h"
 #include "data/parameters.h"
@@ -208,15 +209,6 @@ const SetupStepRow kSetupSteps[] = {
 // ---------------------------------------------------------------------------------------
 // Consumption classes, goods categories, stations and lockers.
 
-struct ConsumerClassRow {
-    const char *name;
-    bool isBaseFee;
-};
-
-const ConsumerClassRow kConsumerClasses[] = {
-    {"基础消费类", true}, {"消费类商品", false}, {"服务类商品", false}, {"租赁类商品", false},
-};
-
 const char *const kGoodsClasses[] = {"酒水", "饮料", "香烟", "零食", "其他"};
 const char *const kBarCounter = "吧台";
 const char *const kCashierStation = "收银台";
@@ -268,11 +260,12 @@ void insertSetupSteps(Db &db)
 
 void insertHallBasics(Db &db)
 {
+    // The four consumption classes, all top-level, in the order bills show them.
     int showIndex = 0;
-    for (const ConsumerClassRow &c : kConsumerClasses)
+    for (const QString &c : feeClasses())
         db.execute(QStringLiteral("INSERT INTO ConsumerClass (cm_ClassName, CM_FatherClass, cm_isbasefee, CM_Level, "
                                   "CM_Memo, CM_showindex) VALUES (:v1, :v2, :v3, :v4, :v5, :v6)"),
-                   {u8(c.name), QStringLiteral("无"), c.isBaseFee, 1, QStringLiteral(""), ++showIndex});
+                   {c, QStringLiteral("无"), c == kBaseFeeClass, 1, QStringLiteral(""), ++showIndex});
     for (const char *g : kGoodsClasses)
         db.execute(QStringLiteral("INSERT INTO GoodsClass (gc_name) VALUES (:v1)"), {u8(g)});
     db.execute(QStringLiteral("INSERT INTO BarCounter (bc_name) VALUES (:v1)"), {u8(kBarCounter)});
@@ -421,7 +414,7 @@ void insertCatalogueGoods(Db &db, const CatalogueGoods &g)
                               "CM_OutSalePrice, CM_MinStart, CM_FeeType, CM_TC_Point, CM_TC_Employee, CM_TC_Role, "
                               "CM_ShortName, CM_ISShare) "
                               "VALUES (:v1, :v2, :v3, :v4, :v5, :v6, :v7, :v8, :v9, :v10, :v11, :v12, :v13)"),
-               {QStringLiteral("消费类商品"), u8(g.name), u8(g.unit), 1, g.salePrice, g.takeAwayPrice, 1, 1, 0,
+               {kGoodsFeeClass, u8(g.name), u8(g.unit), 1, g.salePrice, g.takeAwayPrice, 1, 1, 0,
                 QStringLiteral("无"), QStringLiteral("无"), u8(g.shortName), false});
 }
 
