@@ -107,6 +107,15 @@ void WindowPanelModel::moveSlider(int i, int position)
         push(i + 1, position + 1);
     if (i > 0 && panels_[size_t(i - 1)].end >= position && position - 1 > 1)
         pull(i - 1, position - 1);
+    // A shown panel pushed to 48 ends the day: a panel after it would start at midnight and
+    // read as a second whole-day window.
+    for (size_t j = 0; j < panels_.size(); ++j) {
+        if (panels_[j].visible && panels_[j].end >= kHalfHourSteps) {
+            for (size_t k = j + 1; k < panels_.size(); ++k)
+                panels_[k].visible = false;
+            break;
+        }
+    }
 }
 
 void WindowPanelModel::push(int i, int position)

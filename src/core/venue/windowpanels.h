@@ -71,7 +71,8 @@ public:
     // The slider of panel i moves to `position` (clamped to 0..48): the next panel's slider is
     // pushed to position + 1 when it is not above it, the previous one pulled to position − 1
     // when it is not below it and position − 1 is above 1; the pushed and pulled sliders move
-    // their own neighbours the same way.
+    // their own neighbours the same way. Panels after a shown panel that now ends at 48 are
+    // hidden at once.
     void moveSlider(int i, int position);
     // The slider of panel i comes to rest. Below 48 the next panel is shown (created from
     // this end to 48 in the current mode, with the starting value, when it does not exist);
