@@ -52,9 +52,9 @@ int showMessage(QWidget *parent, MessageKind kind, const QString &text, const QS
     QMessageBox box(iconOf(kind), captionOf(kind), text, QMessageBox::NoButton, parent);
     QList<QPushButton *> pushButtons;
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        // Roles only decide the order and which button Escape presses; the answer is the index.
-        const auto role = i == 0 ? QMessageBox::AcceptRole : (i == 1 ? QMessageBox::RejectRole : QMessageBox::ActionRole);
-        pushButtons << box.addButton(shown.at(i), role);
+        // One role for all keeps the buttons in the order given on every desktop; the answer
+        // is the index, and Escape is set below.
+        pushButtons << box.addButton(shown.at(i), QMessageBox::AcceptRole);
     }
     box.setDefaultButton(pushButtons.first());
     const int escapeIndex = shown.size() > 1 ? 1 : 0;
