@@ -3,8 +3,11 @@
 #include "access/authorise.h"
 #include "access/rolerights.h"
 #include "access/roles.h"
+#include "billing/feeengine.h"
+#include "billing/tariffloader.h"
 #include "common/clock.h"
 #include "common/password.h"
+#include "common/timetext.h"
 #include "common/permissions.h"
 #include "data/installer.h"
 #include "data/parameters.h"
@@ -52,6 +55,8 @@ private Q_SLOTS:
     void setupSteps();
     void demoTables();
     void demoTariffCoversEveryBaseItem();
+    void demoTariffPrices_data();
+    void demoTariffPrices();
     void demoGoodsAndCards();
     void initialisingTwiceIsRefused();
 };
@@ -392,6 +397,89 @@ void TestReferenceData::demoTariffCoversEveryBaseItem()
             }
         }
     }
+}
+
+// The demo plan priced by the fee engine: half-hour units with 5 grace and 5 free minutes,
+// windows night/day/evening, weekend and holiday columns, members at 80 %, goods at 90 %.
+void TestReferenceData::demoTariffPrices_data()
+{
+    QTest::addColumn<QString>("feeClass");
+    QTest::addColumn<QString>("tableClass");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<double>("count");
+    QTest::addColumn<QString>("memberClass");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<double>("expected");
+
+    const QString base = kBaseFeeClass;
+    const QString snooker = QStringLiteral("斯诺克");
+    const QString snookerTime = QStringLiteral("斯诺克台费");
+    const QString pool = QStringLiteral("中式八球");
+    const QString poolTime = QStringLiteral("中式八球台费");
+    const QString guest = QStringLiteral("无");
+    const QString member = QStringLiteral("金卡会员");
+    // 2026-11-30 is a Monday, 2026-12-05 a Saturday, 2026-05-01 a holiday (a Friday).
+    QTest::newRow("guest across day and evening")
+        << base << snooker << snookerTime << 1.0 << guest << "2026-11-30 17:00:00" << "2026-11-30 19:00:00" << 120.0;
+    QTest::newRow("member across day and evening")
+        << base << snooker << snookerTime << 1.0 << member << "2026-11-30 17:00:00" << "2026-11-30 19:00:00" << 96.0;
+    QTest::newRow("within the free minutes")
+        << base << pool << poolTime << 1.0 << guest << "2026-11-30 20:00:00" << "2026-11-30 20:04:00" << 0.0;
+    QTest::newRow("40 minutes bill as an hour")
+        << base << pool << poolTime << 1.0 << guest << "2026-11-30 20:00:00" << "2026-11-30 20:40:00" << 35.0;
+    QTest::newRow("64 minutes: the remainder is within grace")
+        << base << pool << poolTime << 1.0 << guest << "2026-11-30 20:00:00" << "2026-11-30 21:04:00" << 35.0;
+    QTest::newRow("saturday daytime")
+        << base << pool << poolTime << 1.0 << guest << "2026-12-05 12:00:00" << "2026-12-05 13:00:00" << 30.0;
+    QTest::newRow("holiday daytime")
+        << base << snooker << snookerTime << 1.0 << guest << "2026-05-01 12:00:00" << "2026-05-01 13:00:00" << 70.0;
+    QTest::newRow("goods for a guest")
+        << kGoodsFeeClass << pool << QStringLiteral("可乐") << 2.0 << guest << "2026-11-30 20:00:00"
+        << "2026-11-30 21:00:00" << 10.0;
+    QTest::newRow("goods for a member")
+        << kGoodsFeeClass << pool << QStringLiteral("可乐") << 2.0 << member << "2026-11-30 20:00:00"
+        << "2026-11-30 21:00:00" << 9.0;
+}
+
+void TestReferenceData::demoTariffPrices()
+{
+    QFETCH(QString, feeClass);
+    QFETCH(QString, tableClass);
+    QFETCH(QString, item);
+    QFETCH(double, count);
+    QFETCH(QString, memberClass);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(double, expected);
+    TestDb t(currentDialect(), Content::DemoHall);
+    const auto tariff = loadTariff(*t);
+    QVERIFY2(tariff->problems().isEmpty(), qPrintable(tariff->problems().join(QLatin1Char('\n'))));
+    const QString plan =
+        t->scalar(QStringLiteral("SELECT DS_Name FROM DisCountStyle WHERE DS_IsDefault = 1")).toString();
+
+    PlayRecordInput play;
+    PlayStretch stretch;
+    stretch.start = *civilSeconds(from);
+    stretch.end = *civilSeconds(to);
+    play.stretches.push_back(stretch);
+    PlayLine line;
+    line.id = 1;
+    line.item = item;
+    line.feeType = t->scalar(QStringLiteral("SELECT CM_FeeType FROM Consumer WHERE CM_Name = :v1"), {item}).toInt();
+    line.count = count;
+    line.bookedAt = stretch.start;
+    play.lines.push_back(line);
+
+    PriceRequest request;
+    request.className = feeClass;
+    request.plan = plan;
+    request.tableClass = tableClass;
+    request.memberClass = memberClass;
+    request.now = stretch.end;
+    const ClassFee fee = priceClass(*tariff, play, request);
+    QVERIFY2(fee.ok, qPrintable(fee.error));
+    QCOMPARE(fee.total, expected);
 }
 
 void TestReferenceData::demoGoodsAndCards()
