@@ -339,6 +339,8 @@ void TestChargePlans::ruleSaveRefusalsKeepTheRules_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("zero-length window") << "10:00:00" << "10:00:00" << true << 0.8 << 1
                                         << "时段10:00:00至10:00:00的结束时间必须晚于开始时间，请重新设置！";
+    QTest::newRow("zero-length at midnight") << "00:00:00" << "00:00:00" << true << 0.8 << 1
+                                             << "时段00:00:00至00:00:00的结束时间必须晚于开始时间，请重新设置！";
     QTest::newRow("window ending before it starts") << "10:00:00" << "08:00:00" << true << 0.8 << 1
                                                     << "时段10:00:00至08:00:00的结束时间必须晚于开始时间，请重新设置！";
     QTest::newRow("discount above 1") << "00:00:00" << "23:59:59" << true << 8.0 << 1

@@ -121,14 +121,17 @@ VenueOutcome checkWindows(std::vector<RuleWindow> &windows)
         int end = secondOfDayFromText(w.end);
         if (start < 0 || end < 0)
             return refused(QStringLiteral("收费时段的时间格式不正确！"));
+        // A window ending where it starts would be read as the whole day and charged twice;
+        // that includes 00:00:00-00:00:00, before the end becomes 23:59:59.
+        if (end == start)
+            return refused(windowEndsTooEarlyMessage(w.start, w.end));
+        const QString typedEnd = w.end;
         if (end == 0 || end == kLastSecond) {
             w.end = QStringLiteral("23:59:59");
             end = kDaySeconds;
         }
-        // A window ending where it starts would be read as the whole day and charged twice.
         if (end <= start)
-            return refused(QStringLiteral("时段") + w.start + QStringLiteral("至") + w.end +
-                           QStringLiteral("的结束时间必须晚于开始时间，请重新设置！"));
+            return refused(windowEndsTooEarlyMessage(w.start, typedEnd));
         for (double v : w.values) {
             if (!std::isfinite(v) || v < 0)
                 return refused(QStringLiteral("价格或折扣率必须为不小于0的数字！"));

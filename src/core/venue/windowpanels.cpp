@@ -57,6 +57,12 @@ QString dayValueText(double value)
     return QString::number(value, 'g', 12);
 }
 
+QString windowEndsTooEarlyMessage(const QString &start, const QString &end)
+{
+    return QStringLiteral("时段") + start + QStringLiteral("至") + end +
+           QStringLiteral("的结束时间必须晚于开始时间，请重新设置！");
+}
+
 WindowPanelModel::Panel WindowPanelModel::newPanel() const
 {
     Panel p;

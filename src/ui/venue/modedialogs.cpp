@@ -1,0 +1,331 @@
+// The consumption-mode and holiday windows.
+#include "venue/modedialogs.h"
+
+#include "access/authorisedialog.h"
+#include "common/formfields.h"
+#include "common/messages.h"
+#include "common/session.h"
+#include "venue/consumptionmodes.h"
+#include "venue/holidays.h"
+#include "venue/tableclasses.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace lanvira::ui {
+
+// ---------------------------------------------------------------------------------------
+// Consumption-mode editor
+
+TConsumerStyleF::TConsumerStyleF(VenueContext context, const QString &mode, QWidget *parent)
+    : QDialog(parent), ctx_(context)
+{
+    setObjectName(QStringLiteral("TConsumerStyleF"));
+    setWindowTitle(QStringLiteral("消费方案设置"));
+    mode_ = makeCombo(this, QStringLiteral("Cmb_ConsumerStyle"), QStringLiteral("消费方式"), true, true);
+    mode_->addItems(consumptionModeNames(ctx_.db));
+    mode_->setCurrentText(mode);
+    tableClass_ = makeCombo(this, QStringLiteral("Cmb_TableClass"), QStringLiteral("桌台类别"), false);
+    tableClass_->addItems(tableClassNames(ctx_.db));
+    tableClass_->setCurrentIndex(-1);
+
+    items_ = new QTreeWidget(this);
+    items_->setObjectName(QStringLiteral("BsLv"));
+    items_->setHeaderLabels({QStringLiteral("消费项目"), QStringLiteral("价格"), QStringLiteral("计费方式")});
+    items_->setRootIsDecorated(false);
+    for (const ModeItemChoice &c : consumptionModeItemChoices(ctx_.db))
+        new QTreeWidgetItem(items_, {c.item, c.priceText, c.feeType});
+
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName(QStringLiteral("BSTV"));
+    tree_->setHeaderLabel(QStringLiteral("桌台类别"));
+    tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *removeOne = new QAction(QStringLiteral("删除选中类别"), tree_);
+    auto *removeAll = new QAction(QStringLiteral("删除所有类别"), tree_);
+    tree_->addAction(removeOne);
+    tree_->addAction(removeAll);
+    connect(removeOne, &QAction::triggered, this, &TConsumerStyleF::removeSelected);
+    connect(removeAll, &QAction::triggered, this, &TConsumerStyleF::removeAll);
+
+    for (const ModeClassItems &c : loadConsumptionMode(ctx_.db, mode)) {
+        addClassNode(c.tableClass);
+        for (const QString &item : c.items)
+            addItemToSelectedClass(item);
+    }
+
+    auto *top = new QFormLayout;
+    top->addRow(QStringLiteral("消费方式："), mode_);
+    top->addRow(QStringLiteral("桌台类别："), tableClass_);
+    auto *lists = new QHBoxLayout;
+    lists->addWidget(tree_, 1);
+    lists->addWidget(items_, 2);
+    auto *save = makeButton(this, QStringLiteral("Btn_Save"), QStringLiteral("保存"));
+    auto *close = makeButton(this, QStringLiteral("Btn_Close"), QStringLiteral(" 关闭"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(lists);
+    layout->addLayout(buttonRow({save, close}));
+    connect(save, &QPushButton::clicked, this, &TConsumerStyleF::save);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(tableClass_, &QComboBox::textActivated, this, &TConsumerStyleF::addClassNode);
+    connect(items_, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { addItemToSelectedClass(item->text(0)); });
+    markRequiredFields(this);
+    new EditingKeys(this);
+}
+
+QTreeWidgetItem *TConsumerStyleF::selectedClassNode() const
+{
+    QTreeWidgetItem *node = tree_->currentItem();
+    if (node && node->parent())
+        node = node->parent();
+    return node;
+}
+
+void TConsumerStyleF::addClassNode(const QString &tableClass)
+{
+    if (tableClass.isEmpty())
+        return;
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        if (tree_->topLevelItem(i)->text(0) == tableClass) {
+            tree_->setCurrentItem(tree_->topLevelItem(i));
+            return;
+        }
+    }
+    auto *node = new QTreeWidgetItem(tree_, {tableClass});
+    tree_->setCurrentItem(node);
+}
+
+void TConsumerStyleF::addItemToSelectedClass(const QString &item)
+{
+    QTreeWidgetItem *node = selectedClassNode();
+    if (!node || item.isEmpty())
+        return;
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (node->child(i)->text(0) == item)
+            return;
+    }
+    new QTreeWidgetItem(node, {item});
+    node->setExpanded(true);
+}
+
+void TConsumerStyleF::removeSelected()
+{
+    delete tree_->currentItem();
+}
+
+void TConsumerStyleF::removeAll()
+{
+    tree_->clear();
+}
+
+void TConsumerStyleF::save()
+{
+    if (checkRequiredFields(this, kRequiredTag))
+        return;
+    ConsumptionModeRequest r;
+    r.name = mode_->currentText();
+    r.operatorName = ctx_.session.operatorName;
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *node = tree_->topLevelItem(i);
+        ModeClassItems c{node->text(0), {}};
+        for (int k = 0; k < node->childCount(); ++k)
+            c.items << node->child(k)->text(0);
+        r.classes.push_back(c);
+    }
+    const VenueOutcome out = runService(this, [&](bool confirmed) {
+        r.confirmed = confirmed;
+        return saveConsumptionMode(ctx_.db, ctx_.clock, r);
+    });
+    if (out.ok())
+        accept();
+}
+
+// ---------------------------------------------------------------------------------------
+// Consumption-mode list
+
+TConsumerStyleInf::TConsumerStyleInf(VenueContext context, QWidget *parent) : QDialog(parent), ctx_(context)
+{
+    setObjectName(QStringLiteral("TConsumerStyleInf"));
+    setWindowTitle(QStringLiteral("消费方案设置"));
+    grid_ = new SortableGrid({QStringLiteral("消费方案"), QStringLiteral("桌台类别"), QStringLiteral("基础消费项目")},
+                             this);
+    grid_->setObjectName(QStringLiteral("Grid_ConsumerStyle"));
+    auto *add = makeButton(this, QStringLiteral("Btn_Add"), QStringLiteral("添加"));
+    auto *modify = makeButton(this, QStringLiteral("Btn_Modify"), QStringLiteral("修改"));
+    auto *remove = makeButton(this, QStringLiteral("Btn_Delete"), QStringLiteral("删除"));
+    auto *excel = makeButton(this, QStringLiteral("Btn_Excel"), QStringLiteral("导出Excel"));
+    auto *close = makeButton(this, QStringLiteral("Btn_Close"), QStringLiteral("关闭"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(grid_);
+    layout->addLayout(buttonRow({add, modify, remove, excel, close}));
+    connect(add, &QPushButton::clicked, this, &TConsumerStyleInf::addMode);
+    connect(modify, &QPushButton::clicked, this, &TConsumerStyleInf::modifyMode);
+    connect(remove, &QPushButton::clicked, this, &TConsumerStyleInf::deleteMode);
+    connect(excel, &QPushButton::clicked, this,
+            [this] { grid_->exportToExcel(this, windowTitle(), ctx_.outputDir); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    refresh();
+}
+
+void TConsumerStyleInf::refresh()
+{
+    grid_->clearRows();
+    for (const ConsumptionModeRow &r : consumptionModeRows(ctx_.db))
+        grid_->addRow({r.mode, r.tableClass, r.item});
+}
+
+void TConsumerStyleInf::addMode()
+{
+    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kModeModule, AuthKind::Add))
+        return;
+    TConsumerStyleF editor(ctx_, QString(), this);
+    editor.exec();
+    refresh();
+}
+
+void TConsumerStyleInf::modifyMode()
+{
+    const QString mode = grid_->currentText(0);
+    if (mode.isEmpty()) {
+        warn(this, kChooseRowFirst);
+        return;
+    }
+    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kModeModule, AuthKind::Modify))
+        return;
+    TConsumerStyleF editor(ctx_, mode, this);
+    editor.exec();
+    refresh();
+}
+
+void TConsumerStyleInf::deleteMode()
+{
+    const QString mode = grid_->currentText(0);
+    if (mode.isEmpty()) {
+        warn(this, kChooseRowFirst);
+        return;
+    }
+    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kModeModule, AuthKind::Delete))
+        return;
+    runService(this, [&](bool confirmed) {
+        return deleteConsumptionMode(ctx_.db, ctx_.clock, mode, ctx_.session.operatorName, confirmed);
+    });
+    refresh();
+}
+
+// ---------------------------------------------------------------------------------------
+// Holidays
+
+THolidaySetF::THolidaySetF(VenueContext context, QWidget *parent) : QDialog(parent), ctx_(context)
+{
+    setObjectName(QStringLiteral("THolidaySetF"));
+    setWindowTitle(QStringLiteral("假日信息设置"));
+    name_ = makeEdit(this, QStringLiteral("Edt_HolidayName"), QStringLiteral("节假日名称"), 30, true);
+    month_ = makeCombo(this, QStringLiteral("Cmb_Month"), QStringLiteral("月份"), false);
+    for (int m = 1; m <= 12; ++m)
+        month_->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')), m);
+    day_ = makeCombo(this, QStringLiteral("Cmb_Day"), QStringLiteral("日期"), false);
+    for (int d = 1; d <= 31; ++d)
+        day_->addItem(QStringLiteral("%1").arg(d, 2, 10, QLatin1Char('0')), d);
+    memo_ = makeEdit(this, QStringLiteral("Edt_Memo"), QStringLiteral("备注"), 50);
+    auto *date = new QHBoxLayout;
+    date->addWidget(month_);
+    date->addWidget(new QLabel(QStringLiteral("月"), this));
+    date->addWidget(day_);
+    date->addWidget(new QLabel(QStringLiteral("日"), this));
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("节假日名称："), name_);
+    form->addRow(QStringLiteral("日期："), date);
+    form->addRow(QStringLiteral("备注："), memo_);
+    auto *save = makeButton(this, QStringLiteral("Btn_Save"), QStringLiteral(" 保 存"));
+    auto *close = makeButton(this, QStringLiteral("Btn_Close"), QStringLiteral(" 关 闭"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttonRow({save, close}));
+    connect(save, &QPushButton::clicked, this, &THolidaySetF::save);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    markRequiredFields(this);
+    new EditingKeys(this);
+}
+
+void THolidaySetF::save()
+{
+    if (checkRequiredFields(this, kRequiredTag))
+        return;
+    HolidayRequest r;
+    r.name = name_->text();
+    r.month = month_->currentData().toInt();
+    r.day = day_->currentData().toInt();
+    r.memo = memo_->text();
+    r.operatorName = ctx_.session.operatorName;
+    const VenueOutcome out =
+        runService(this, [&](bool) { return lanvira::addHoliday(ctx_.db, ctx_.clock, r); });
+    if (!out.ok()) {
+        name_->setFocus();
+        return;
+    }
+    clearForm(this);
+    name_->setFocus();
+}
+
+THolidayInfF::THolidayInfF(VenueContext context, QWidget *parent) : QDialog(parent), ctx_(context)
+{
+    setObjectName(QStringLiteral("THolidayInfF"));
+    setWindowTitle(QStringLiteral("节假日管理"));
+    grid_ = new SortableGrid({QStringLiteral("节假日名称"), QStringLiteral("日期"), QStringLiteral("备注")}, this);
+    grid_->setObjectName(QStringLiteral("Grid_Holiday"));
+    auto *add = makeButton(this, QStringLiteral("Btn_Add"), QStringLiteral("添加"));
+    auto *remove = makeButton(this, QStringLiteral("Btn_Delete"), QStringLiteral("删除"));
+    auto *excel = makeButton(this, QStringLiteral("Btn_Excel"), QStringLiteral("导出Excel"));
+    auto *close = makeButton(this, QStringLiteral("Btn_Close"), QStringLiteral("关闭"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(grid_);
+    layout->addLayout(buttonRow({add, remove, excel, close}));
+    connect(add, &QPushButton::clicked, this, &THolidayInfF::addHoliday);
+    connect(remove, &QPushButton::clicked, this, &THolidayInfF::deleteHoliday);
+    connect(excel, &QPushButton::clicked, this,
+            [this] { grid_->exportToExcel(this, windowTitle(), ctx_.outputDir); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    refresh();
+}
+
+void THolidayInfF::refresh()
+{
+    grid_->clearRows();
+    for (const HolidayRow &h : holidays(ctx_.db))
+        grid_->addRow({h.name, h.monthDay, h.memo});
+}
+
+void THolidayInfF::addHoliday()
+{
+    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kHolidayModule, AuthKind::Add))
+        return;
+    THolidaySetF editor(ctx_, this);
+    editor.exec();
+    refresh();
+}
+
+void THolidayInfF::deleteHoliday()
+{
+    const QString name = grid_->currentText(0);
+    if (name.isEmpty()) {
+        warn(this, kChooseRowFirst);
+        return;
+    }
+    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kHolidayModule, AuthKind::Delete))
+        return;
+    runService(this, [&](bool confirmed) {
+        return lanvira::deleteHoliday(ctx_.db, ctx_.clock, name, ctx_.session.operatorName, confirmed);
+    });
+    refresh();
+}
+
+} // namespace lanvira::ui
