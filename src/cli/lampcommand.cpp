@@ -10,14 +10,16 @@ namespace {
 int runLamp(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("table"), QStringLiteral("Table name (T_Name)."), QStringLiteral("NAME")});
+    parser.addOption(
+        {QStringLiteral("table"), QStringLiteral("Table name (T_Name)."), QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("operator"),
-                      QStringLiteral("Operator whose lamp settings apply (default Admin)."), QStringLiteral("NAME"),
-                      QStringLiteral("Admin")});
+                      QStringLiteral("Operator whose lamp settings apply (default Admin)."),
+                      QStringLiteral("NAME"), QStringLiteral("Admin")});
     parser.addPositionalArgument(QStringLiteral("on|off"), QStringLiteral("Switch the lamp on or off."));
-    if (!parseCommandLine(parser, arguments,
-                          QStringLiteral("Switches a table's lamp through the configured light controller or light "
-                                         "server, as the front desk does, and records the lamp state.")))
+    if (!parseCommandLine(
+            parser, arguments,
+            QStringLiteral("Switches a table's lamp through the configured light controller or light "
+                           "server, as the front desk does, and records the lamp state.")))
         return kExitUsage;
     const QString table = parser.value(QStringLiteral("table"));
     const QStringList positional = parser.positionalArguments();
@@ -37,7 +39,8 @@ int runLamp(const QStringList &arguments)
     if (!db)
         return kExitFailed;
     try {
-        if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM TableInf WHERE T_Name = :v1"), {table}).toInt() == 0) {
+        if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM TableInf WHERE T_Name = :v1"), {table}).toInt() ==
+            0) {
             printError(QStringLiteral("no table named %1").arg(table));
             return kExitUsage;
         }
@@ -47,16 +50,18 @@ int runLamp(const QStringList &arguments)
         if (!outcome.ok) {
             if (!outcome.message.isEmpty())
                 printError(outcome.message);
-            printError(QStringLiteral("the lamp of %1 was not switched %2%3")
-                           .arg(table, on ? QStringLiteral("on") : QStringLiteral("off"),
-                                outcome.detail.isEmpty() ? QString() : QStringLiteral(": ") + outcome.detail));
+            printError(
+                QStringLiteral("the lamp of %1 was not switched %2%3")
+                    .arg(table, on ? QStringLiteral("on") : QStringLiteral("off"),
+                         outcome.detail.isEmpty() ? QString() : QStringLiteral(": ") + outcome.detail));
             return kExitFailed;
         }
     } catch (const DbError &e) {
         printError(QStringLiteral("database error: %1").arg(e.message()));
         return kExitFailed;
     }
-    printOut(QStringLiteral("The lamp of %1 is %2.").arg(table, on ? QStringLiteral("on") : QStringLiteral("off")));
+    printOut(QStringLiteral("The lamp of %1 is %2.")
+                 .arg(table, on ? QStringLiteral("on") : QStringLiteral("off")));
     return kExitOk;
 }
 

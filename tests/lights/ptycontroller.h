@@ -40,7 +40,10 @@ public:
     QString path() const { return path_; }
 
     // Bytes waiting in the line before the program opens it: a late reply to an earlier command.
-    void leaveStaleInput(const QByteArray &bytes) { (void)!::write(master_, bytes.constData(), bytes.size()); }
+    void leaveStaleInput(const QByteArray &bytes)
+    {
+        (void)!::write(master_, bytes.constData(), bytes.size());
+    }
 
     // Reads `expected` bytes (or until the time-out), then answers with `reply`.
     void answer(int expected, const QByteArray &reply)

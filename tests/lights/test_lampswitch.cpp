@@ -31,7 +31,8 @@ void addTable(Db &db, const QString &name, int channel, int state = 0, int light
     db.execute(QStringLiteral("INSERT INTO TableInf (T_No, T_Name, TC_Name, T_ControlIndex, T_Waiter, "
                               "T_CurrentState, T_LightState, T_LastOP, T_Memo) "
                               "VALUES (:v1, :v2, :v3, :v4, :v5, :v6, :v7, :v8, :v9)"),
-               {name, name, QStringLiteral("台球"), channel, QString(), state, light, QStringLiteral("0"), QString()});
+               {name, name, QStringLiteral("台球"), channel, QString(), state, light, QStringLiteral("0"),
+                QString()});
 }
 
 int lightState(Db &db, const QString &table)
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void decisionTable_data();
     void decisionTable();
     void settingsAreReadOnEveryCall();
+    void databaseErrorEndsTheSwitch();
     void switchesQueueAndDoNotBlock();
     void serialRoundTripOnPty_data();
     void serialRoundTripOnPty();
@@ -143,7 +145,7 @@ void TestLampSwitch::settingsDefaultsAndOddValues()
     QCOMPARE(s.make, LampMake::Unsupported); // not a number: the switch must fail, not pretend
     QVERIFY(s.networked());                  // every location other than "0" is the light server
     QVERIFY(s.acknowledged);
-    QVERIFY(!s.serverConfigured());          // address "0", port out of range
+    QVERIFY(!s.serverConfigured()); // address "0", port out of range
     QVERIFY(operatorNoticeEnabled(s));
 
     writeLampSettings(*t, kOperator, {"3", " 0 ", "1", "", "", "127.0.0.1", "0"});
@@ -161,7 +163,8 @@ void TestLampSwitch::decisionTable_data()
     QTest::addColumn<int>("channel");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("serverPort");
-    QTest::addColumn<QString>("script"); // answer12 answer5 answer79 silent openFails writeRefused writeStuck stale12 udpError
+    QTest::addColumn<QString>(
+        "script"); // answer12 answer5 answer79 silent openFails writeRefused writeStuck stale12 udpError
     QTest::addColumn<bool>("on");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("message");
@@ -174,57 +177,107 @@ void TestLampSwitch::decisionTable_data()
     const QByteArray on7("##XOL07$$");
     // Bookkeeping variant
     QTest::newRow("bookkeeping, no channel, fire-and-forget")
-        << "1" << "0" << "0" << 0 << a << p << "silent" << true << true << "" << none << 0;
+        << "1"
+        << "0"
+        << "0" << 0 << a << p << "silent" << true << true << "" << none << 0;
     QTest::newRow("bookkeeping, no channel, acknowledged")
-        << "1" << "0" << "1" << 0 << a << p << "silent" << true << false << lampmsg::NoChannel << none << 0;
+        << "1"
+        << "0"
+        << "1" << 0 << a << p << "silent" << true << false << lampmsg::NoChannel << none << 0;
     QTest::newRow("bookkeeping, channel, acknowledged, nothing addressed")
-        << "1" << "0" << "1" << 7 << a << p << "silent" << true << true << "" << none << 0;
+        << "1"
+        << "0"
+        << "1" << 7 << a << p << "silent" << true << true << "" << none << 0;
     QTest::newRow("bookkeeping, networked, nothing sent")
-        << "1" << "1" << "0" << 7 << a << p << "silent" << false << true << "" << none << 0;
+        << "1"
+        << "1"
+        << "0" << 7 << a << p << "silent" << false << true << "" << none << 0;
     // Unsupported makes
-    QTest::newRow("make 0") << "0" << "0" << "0" << 7 << a << p << "answer12" << true << false << "" << none << 0;
-    QTest::newRow("make 3") << "3" << "1" << "0" << 7 << a << p << "answer12" << true << false << "" << none << 0;
+    QTest::newRow("make 0") << "0"
+                            << "0"
+                            << "0" << 7 << a << p << "answer12" << true << false << "" << none << 0;
+    QTest::newRow("make 3") << "3"
+                            << "1"
+                            << "0" << 7 << a << p << "answer12" << true << false << "" << none << 0;
     // Controller: channel 0 never goes out
     QTest::newRow("controller, serial, no channel, fire-and-forget")
-        << "2" << "0" << "0" << 0 << a << p << "answer12" << true << false << lampmsg::NoChannel << none << 0;
+        << "2"
+        << "0"
+        << "0" << 0 << a << p << "answer12" << true << false << lampmsg::NoChannel << none << 0;
     QTest::newRow("controller, serial, no channel, acknowledged")
-        << "2" << "0" << "1" << 0 << a << p << "answer12" << true << false << lampmsg::NoChannel << none << 0;
+        << "2"
+        << "0"
+        << "1" << 0 << a << p << "answer12" << true << false << lampmsg::NoChannel << none << 0;
     QTest::newRow("controller, network, no channel, fire-and-forget")
-        << "2" << "1" << "0" << 0 << a << p << "silent" << true << false << lampmsg::NoChannel << none << 0;
+        << "2"
+        << "1"
+        << "0" << 0 << a << p << "silent" << true << false << lampmsg::NoChannel << none << 0;
     // Controller on the serial line
     QTest::newRow("serial, acknowledged, answer 1 2")
-        << "2" << "0" << "1" << 7 << a << p << "answer12" << true << true << "" << on7 << 0;
+        << "2"
+        << "0"
+        << "1" << 7 << a << p << "answer12" << true << true << "" << on7 << 0;
     QTest::newRow("serial, acknowledged, answer 5")
-        << "2" << "0" << "1" << 7 << a << p << "answer5" << true << false << "" << on7 << 0;
+        << "2"
+        << "0"
+        << "1" << 7 << a << p << "answer5" << true << false << "" << on7 << 0;
     QTest::newRow("serial, acknowledged, one byte 79")
-        << "2" << "0" << "1" << 7 << a << p << "answer79" << true << true << "" << on7 << 0;
+        << "2"
+        << "0"
+        << "1" << 7 << a << p << "answer79" << true << true << "" << on7 << 0;
     QTest::newRow("serial, acknowledged, no answer")
-        << "2" << "0" << "1" << 7 << a << p << "silent" << true << false << "" << on7 << 0;
+        << "2"
+        << "0"
+        << "1" << 7 << a << p << "silent" << true << false << "" << on7 << 0;
     QTest::newRow("serial, fire-and-forget, no answer")
-        << "2" << "0" << "0" << 7 << a << p << "silent" << true << true << "" << on7 << 0;
+        << "2"
+        << "0"
+        << "0" << 7 << a << p << "silent" << true << true << "" << on7 << 0;
     QTest::newRow("serial, fire-and-forget, off")
-        << "2" << "0" << "0" << 7 << a << p << "silent" << false << true << "" << QByteArray("##XCL07$$") << 0;
+        << "2"
+        << "0"
+        << "0" << 7 << a << p << "silent" << false << true << "" << QByteArray("##XCL07$$") << 0;
     QTest::newRow("serial, port does not open")
-        << "2" << "0" << "0" << 7 << a << p << "openFails" << true << false << lampmsg::PortOpenFailed << none << 0;
+        << "2"
+        << "0"
+        << "0" << 7 << a << p << "openFails" << true << false << lampmsg::PortOpenFailed << none << 0;
     QTest::newRow("serial, write refused")
-        << "2" << "0" << "0" << 7 << a << p << "writeRefused" << true << false << "" << none << 0;
+        << "2"
+        << "0"
+        << "0" << 7 << a << p << "writeRefused" << true << false << "" << none << 0;
     QTest::newRow("serial, write never leaves the port")
-        << "2" << "0" << "0" << 7 << a << p << "writeStuck" << true << false << "" << on7 << 0;
+        << "2"
+        << "0"
+        << "0" << 7 << a << p << "writeStuck" << true << false << "" << on7 << 0;
     QTest::newRow("serial, acknowledged, only a stale reply in the line")
-        << "2" << "0" << "1" << 7 << a << p << "stale12" << true << false << "" << on7 << 0;
+        << "2"
+        << "0"
+        << "1" << 7 << a << p << "stale12" << true << false << "" << on7 << 0;
     // Controller behind the light server
     QTest::newRow("network, fire-and-forget")
-        << "2" << "1" << "0" << 7 << a << p << "silent" << true << true << "" << none << 1;
+        << "2"
+        << "1"
+        << "0" << 7 << a << p << "silent" << true << true << "" << none << 1;
     QTest::newRow("network, location 2 is the server too")
-        << "2" << "2" << "0" << 7 << a << p << "silent" << false << true << "" << none << 1;
+        << "2"
+        << "2"
+        << "0" << 7 << a << p << "silent" << false << true << "" << none << 1;
     QTest::newRow("network, acknowledged cannot succeed")
-        << "2" << "1" << "1" << 7 << a << p << "silent" << true << false << "" << none << 0;
+        << "2"
+        << "1"
+        << "1" << 7 << a << p << "silent" << true << false << "" << none << 0;
     QTest::newRow("network, address 0")
-        << "2" << "1" << "0" << 7 << "0" << p << "silent" << true << false << lampmsg::ServerNotSet << none << 0;
-    QTest::newRow("network, port 0")
-        << "2" << "1" << "0" << 7 << a << "0" << "silent" << true << false << lampmsg::ServerNotSet << none << 0;
+        << "2"
+        << "1"
+        << "0" << 7 << "0" << p << "silent" << true << false << lampmsg::ServerNotSet << none << 0;
+    QTest::newRow("network, port 0") << "2"
+                                     << "1"
+                                     << "0" << 7 << a << "0"
+                                     << "silent" << true << false << lampmsg::ServerNotSet << none << 0;
     QTest::newRow("network, send error")
-        << "2" << "1" << "0" << 7 << a << p << "udpError" << true << false << lampmsg::ServerSendFailed << none << 0;
+        << "2"
+        << "1"
+        << "0" << 7 << a << p << "udpError" << true << false << lampmsg::ServerSendFailed << none << 0;
 }
 
 void TestLampSwitch::decisionTable()
@@ -277,11 +330,12 @@ void TestLampSwitch::decisionTable()
         QCOMPARE(sent.address, address);
         QCOMPARE(sent.port, quint16(serverPort.toUInt()));
         QCOMPARE(sent.localPort, kDefaultLocalUdpPort);
-        QCOMPARE(sent.datagram, buildLightRecord({kOperator, lampActionText(QStringLiteral("A1"), on), channel,
-                                                  LightRecordType::LampCommand}));
+        QCOMPARE(sent.datagram, buildLightRecord({kOperator, lampActionText(QStringLiteral("A1"), on),
+                                                  channel, LightRecordType::LampCommand}));
     }
-    const int exceptionRows = count(*t, QStringLiteral("SELECT COUNT(*) FROM SysLog WHERE log_op = :v1 AND "
-                                                       "log_type = :v2"),
+    const int exceptionRows = count(*t,
+                                    QStringLiteral("SELECT COUNT(*) FROM SysLog WHERE log_op = :v1 AND "
+                                                   "log_type = :v2"),
                                     {kOperator, QStringLiteral("异常_Network unreachable")});
     QCOMPARE(exceptionRows, script == QLatin1String("udpError") ? 1 : 0);
 }
@@ -300,6 +354,22 @@ void TestLampSwitch::settingsAreReadOnEveryCall()
     QCOMPARE(f.line->written, QList<QByteArray>{"##XCL07$$"});
     QCOMPARE(f.line->lastPortSetting, QStringLiteral("COM3"));
     QCOMPARE(f.line->lastBaudRate, 4800);
+}
+
+void TestLampSwitch::databaseErrorEndsTheSwitch()
+{
+    TestDb t(currentDialect(), Content::Schema);
+    t->execute(QStringLiteral("DROP TABLE TableInf"));
+    FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(20, 0)));
+    FakeLamps f(*t, clock);
+    const LampOutcome out = switchLampAndWait(*f, {QStringLiteral("A1"), true, kOperator});
+    QVERIFY(!out.ok);
+    QVERIFY(!out.message.isEmpty());
+    QCOMPARE(count(*t, QStringLiteral("SELECT COUNT(*) FROM SysLog WHERE log_type LIKE :v1"),
+                   {QStringLiteral("异常_%")}),
+             1);
+    // The switch is free for the next request.
+    QVERIFY(!(*f).busy());
 }
 
 void TestLampSwitch::switchesQueueAndDoNotBlock()
@@ -411,8 +481,9 @@ void TestLampSwitch::udpRoundTripEveryByte()
     addTable(*t, QStringLiteral("A1"), 7);
     // 1 + 120 two-byte characters: cut to "a" + 99 characters (199 bytes), never half a character.
     const QString longOperator = QStringLiteral("a") + QString(120, QChar(0x53F0));
-    writeLampSettings(*t, longOperator,
-                      {"2", "1", "0", {}, {}, QStringLiteral("127.0.0.1"), QString::number(server.localPort())});
+    writeLampSettings(
+        *t, longOperator,
+        {"2", "1", "0", {}, {}, QStringLiteral("127.0.0.1"), QString::number(server.localPort())});
     FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(20, 0)));
     LampOptions options = LampOptions::withoutWaits();
     options.localUdpPort = freeUdpPort();
@@ -429,7 +500,8 @@ void TestLampSwitch::udpRoundTripEveryByte()
     const QByteArray name = QByteArray("a") + QByteArray("\xcc\xa8").repeated(99); // 台 = CC A8
     expected[0] = char(199);
     expected.replace(1, name.size(), name);
-    const QByteArray text = QByteArray("\xb4\xf2\xbf\xaa" "A1 \xb5\xc4\xb5\xc6\xb9\xe2!"); // 打开A1 的灯光!
+    const QByteArray text = QByteArray("\xb4\xf2\xbf\xaa"
+                                       "A1 \xb5\xc4\xb5\xc6\xb9\xe2!"); // 打开A1 的灯光!
     expected[201] = char(text.size());
     expected.replace(202, text.size(), text);
     expected[404] = 7;
@@ -447,8 +519,9 @@ void TestLampSwitch::udpFallsBackWhenLocalPortTaken()
     QVERIFY(squatter.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::DontShareAddress));
     TestDb t(currentDialect(), Content::Schema);
     addTable(*t, QStringLiteral("A1"), 7, 0, 1);
-    writeLampSettings(*t, kOperator,
-                      {"2", "1", "0", {}, {}, QStringLiteral("127.0.0.1"), QString::number(server.localPort())});
+    writeLampSettings(
+        *t, kOperator,
+        {"2", "1", "0", {}, {}, QStringLiteral("127.0.0.1"), QString::number(server.localPort())});
     FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(20, 0)));
     LampOptions options = LampOptions::withoutWaits();
     options.localUdpPort = squatter.localPort();
@@ -459,7 +532,8 @@ void TestLampSwitch::udpFallsBackWhenLocalPortTaken()
     const QNetworkDatagram d = server.receiveDatagram();
     QVERIFY(d.senderPort() != int(squatter.localPort()));
     QCOMPARE(d.data().mid(201, 1 + 4 + 3 + 6 + 1),
-             QByteArray("\x0e\xb9\xd8\xb1\xd5" "A1 \xb5\xc4\xb5\xc6\xb9\xe2!")); // 关闭A1 的灯光!
+             QByteArray("\x0e\xb9\xd8\xb1\xd5"
+                        "A1 \xb5\xc4\xb5\xc6\xb9\xe2!")); // 关闭A1 的灯光!
     QCOMPARE(lightState(*t, QStringLiteral("A1")), 0);
 }
 
@@ -518,29 +592,38 @@ void TestLampSwitch::boardCommands_data()
     const int resendOff = int(BoardLampCommand::ResendOff);
     const QString granted = QStringLiteral("结账,开台,");
     QTest::newRow("temporary lamp") << temp << granted << true << true << QStringList() << 1 << 2
-                                    << "临时开灯：A1" << "";
+                                    << "临时开灯：A1"
+                                    << "";
     QTest::newRow("resend on") << resendOn << granted << true << true << QStringList() << 1 << 1
-                               << "对 A1 重发开灯命令" << "开台";
+                               << "对 A1 重发开灯命令"
+                               << "开台";
     QTest::newRow("resend off") << resendOff << granted << true << true << QStringList() << 0 << 0
-                                << "对 A1 重发关灯命令" << "结账";
+                                << "对 A1 重发关灯命令"
+                                << "结账";
     const QString similar = QStringLiteral("开台明细,结账");
-    QTest::newRow("temporary lamp, not permitted") << temp << similar << true << false
-                                                   << QStringList{lampmsg::TemporaryLampNotPermitted} << -1 << -1
-                                                   << "" << "";
+    QTest::newRow("temporary lamp, not permitted")
+        << temp << similar << true << false << QStringList{lampmsg::TemporaryLampNotPermitted} << -1 << -1
+        << ""
+        << "";
     QTest::newRow("resend on, not permitted") << resendOn << QString() << true << false
-                                              << QStringList{lampmsg::ResendOnNotPermitted} << -1 << -1 << "" << "";
-    QTest::newRow("resend off, not permitted") << resendOff << similar << true << false
-                                               << QStringList{lampmsg::ResendOffNotPermitted} << -1 << -1 << ""
-                                               << "";
+                                              << QStringList{lampmsg::ResendOnNotPermitted} << -1 << -1 << ""
+                                              << "";
+    QTest::newRow("resend off, not permitted")
+        << resendOff << similar << true << false << QStringList{lampmsg::ResendOffNotPermitted} << -1 << -1
+        << ""
+        << "";
     QTest::newRow("temporary lamp, port fails")
         << temp << granted << false << false
-        << QStringList{lampmsg::PortOpenFailed, lampmsg::TemporaryLampFailed} << -1 << -1 << "" << "";
-    QTest::newRow("resend on, port fails") << resendOn << granted << false << false
-                                           << QStringList{lampmsg::PortOpenFailed, lampmsg::ResendOnFailed} << -1
-                                           << -1 << "" << "";
-    QTest::newRow("resend off, port fails") << resendOff << granted << false << false
-                                            << QStringList{lampmsg::PortOpenFailed, lampmsg::ResendOffFailed} << -1
-                                            << -1 << "" << "";
+        << QStringList{lampmsg::PortOpenFailed, lampmsg::TemporaryLampFailed} << -1 << -1 << ""
+        << "";
+    QTest::newRow("resend on, port fails")
+        << resendOn << granted << false << false
+        << QStringList{lampmsg::PortOpenFailed, lampmsg::ResendOnFailed} << -1 << -1 << ""
+        << "";
+    QTest::newRow("resend off, port fails")
+        << resendOff << granted << false << false
+        << QStringList{lampmsg::PortOpenFailed, lampmsg::ResendOffFailed} << -1 << -1 << ""
+        << "";
 }
 
 void TestLampSwitch::boardCommands()
@@ -557,7 +640,8 @@ void TestLampSwitch::boardCommands()
 
     TestDb t(currentDialect(), Content::Schema);
     const bool on = command != int(BoardLampCommand::ResendOff);
-    addTable(*t, QStringLiteral("A1"), 7, on && command == int(BoardLampCommand::ResendOn) ? 1 : 0, on ? 0 : 1);
+    addTable(*t, QStringLiteral("A1"), 7, on && command == int(BoardLampCommand::ResendOn) ? 1 : 0,
+             on ? 0 : 1);
     writeLampSettings(*t, kOperator, {"2", "0", "0", "COM2", "9600", {}, {}});
     FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(20, 15, 30)));
     FakeLamps f(*t, clock);
@@ -572,8 +656,7 @@ void TestLampSwitch::boardCommands()
     if (!ok) {
         QCOMPARE(count(*t, QStringLiteral("SELECT COUNT(*) FROM LightOPTempRecord")), 0);
         QCOMPARE(count(*t, QStringLiteral("SELECT COUNT(*) FROM SysLog")), 0);
-        if (!permitted.contains(QStringLiteral("开台,")))
-            QCOMPARE(f.line->opens, 0);
+        QVERIFY(f.line->written.isEmpty());
         return;
     }
     QCOMPARE(out.lampOn, on);
@@ -600,7 +683,8 @@ void TestLampSwitch::temporaryLampGoesOffAfterThreeMinutes()
 {
     TestDb t(currentDialect(), Content::Schema);
     for (const char *name : {"A1", "A2", "A3", "B1", "C1"})
-        addTable(*t, QString::fromLatin1(name), 1 + int(t->scalar(QStringLiteral("SELECT COUNT(*) FROM TableInf")).toInt()));
+        addTable(*t, QString::fromLatin1(name),
+                 1 + int(t->scalar(QStringLiteral("SELECT COUNT(*) FROM TableInf")).toInt()));
     writeLampSettings(*t, kOperator, {"2", "0", "1", "COM2", "9600", {}, {}});
     FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(20, 0, 0)));
     FakeLamps f(*t, clock);
@@ -612,8 +696,9 @@ void TestLampSwitch::temporaryLampGoesOffAfterThreeMinutes()
         QVERIFY(o.ok);
     };
     // A3 still holds a forgotten temporary lamp of an hour ago; its new one decides.
-    t->execute(QStringLiteral("INSERT INTO LightOPTempRecord (T_Name, OP_Action, OP_Name, OP_Time, op_type, op_do) "
-                              "VALUES ('A3', 1, 'Op1', '2026-12-01 19:00:00', 2, 0)"));
+    t->execute(
+        QStringLiteral("INSERT INTO LightOPTempRecord (T_Name, OP_Action, OP_Name, OP_Time, op_type, op_do) "
+                       "VALUES ('A3', 1, 'Op1', '2026-12-01 19:00:00', 2, 0)"));
     temporary("A1");
     temporary("A3");
     temporary("B1");
@@ -627,8 +712,8 @@ void TestLampSwitch::temporaryLampGoesOffAfterThreeMinutes()
     t->execute(QStringLiteral("UPDATE TableInf SET T_LightState = 0 WHERE T_Name = 'C1'"));
 
     QHash<QString, QString> wentOff;
-    for (QDateTime tick(QDate(2026, 12, 1), QTime(20, 0, 10)); tick <= QDateTime(QDate(2026, 12, 1), QTime(20, 5));
-         tick = tick.addSecs(10)) {
+    for (QDateTime tick(QDate(2026, 12, 1), QTime(20, 0, 10));
+         tick <= QDateTime(QDate(2026, 12, 1), QTime(20, 5)); tick = tick.addSecs(10)) {
         clock.set(tick);
         for (const QString &table : autoLampOffAndWait(*f, *t, clock, kOperator)) {
             QVERIFY2(!wentOff.contains(table), qPrintable(table));
@@ -653,9 +738,9 @@ void TestLampSwitch::failedAutomaticLampOffIsRetried()
     writeLampSettings(*t, kOperator, {"2", "0", "0", "COM2", "9600", {}, {}});
     FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(20, 0, 0)));
     FakeLamps f(*t, clock);
-    QVERIFY(runBoardLampCommandAndWait(*f, *t, clock,
-                                       {BoardLampCommand::TemporaryOn, QStringLiteral("A1"), kOperator,
-                                        QStringLiteral("开台")})
+    QVERIFY(runBoardLampCommandAndWait(
+                *f, *t, clock,
+                {BoardLampCommand::TemporaryOn, QStringLiteral("A1"), kOperator, QStringLiteral("开台")})
                 .ok);
     clock.set(QDateTime(QDate(2026, 12, 1), QTime(20, 3, 0)));
     f.line->openSucceeds = false;
@@ -672,16 +757,19 @@ void TestLampSwitch::failedAutomaticLampOffIsRetried()
 void TestLampSwitch::markTemporaryLampsDoneTouchesOneTable()
 {
     TestDb t(currentDialect(), Content::Schema);
-    const QString insert = QStringLiteral("INSERT INTO LightOPTempRecord (T_Name, OP_Action, OP_Name, OP_Time, "
-                                          "op_type, op_do) VALUES (:v1, 1, 'Op1', '2026-12-01 20:00:00', :v2, 0)");
+    const QString insert =
+        QStringLiteral("INSERT INTO LightOPTempRecord (T_Name, OP_Action, OP_Name, OP_Time, "
+                       "op_type, op_do) VALUES (:v1, 1, 'Op1', '2026-12-01 20:00:00', :v2, 0)");
     t->execute(insert, {QStringLiteral("A1"), 2});
     t->execute(insert, {QStringLiteral("A1"), 1});
     t->execute(insert, {QStringLiteral("A2"), 2});
     markTemporaryLampsDone(*t, QStringLiteral("A1"));
-    QCOMPARE(count(*t, QStringLiteral("SELECT COUNT(*) FROM LightOPTempRecord WHERE op_do = 1 AND T_Name = 'A1'")),
-             2);
-    QCOMPARE(count(*t, QStringLiteral("SELECT COUNT(*) FROM LightOPTempRecord WHERE op_do = 0 AND T_Name = 'A2'")),
-             1);
+    QCOMPARE(
+        count(*t, QStringLiteral("SELECT COUNT(*) FROM LightOPTempRecord WHERE op_do = 1 AND T_Name = 'A1'")),
+        2);
+    QCOMPARE(
+        count(*t, QStringLiteral("SELECT COUNT(*) FROM LightOPTempRecord WHERE op_do = 0 AND T_Name = 'A2'")),
+        1);
 }
 
 QTEST_GUILESS_MAIN(TestLampSwitch)

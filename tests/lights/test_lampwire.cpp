@@ -84,7 +84,8 @@ void TestLampWire::lightRecordLayout()
     const QByteArray name("\xd5\xc5\xc8\xfd", 4); // 张三 in GBK
     expected[0] = 4;
     expected.replace(1, 4, name);
-    const QByteArray text = QByteArray("\xb4\xf2\xbf\xaa", 4) + "A1 " + QByteArray("\xb5\xc4\xb5\xc6\xb9\xe2", 6) + "!";
+    const QByteArray text =
+        QByteArray("\xb4\xf2\xbf\xaa", 4) + "A1 " + QByteArray("\xb5\xc4\xb5\xc6\xb9\xe2", 6) + "!";
     expected[201] = static_cast<char>(text.size());
     expected.replace(202, text.size(), text);
     expected[404] = 7;
@@ -94,11 +95,13 @@ void TestLampWire::lightRecordLayout()
 
     const QByteArray signOut =
         buildLightRecord({QStringLiteral("Admin"), QString(), 0, LightRecordType::SignedOut});
-    QCOMPARE(signOut.mid(0, 6), QByteArray("\x05" "Admin"));
+    QCOMPARE(signOut.mid(0, 6), QByteArray("\x05"
+                                           "Admin"));
     QCOMPARE(signOut.mid(6, 406), QByteArray(406, '\0').replace(402, 1, "\x01").left(406));
 
     // Channels beyond one byte are little-endian.
-    const QByteArray wide = buildLightRecord({QString(), QString(), 0x01020304, LightRecordType::LampCommand});
+    const QByteArray wide =
+        buildLightRecord({QString(), QString(), 0x01020304, LightRecordType::LampCommand});
     QCOMPARE(wide.mid(404, 4), QByteArray("\x04\x03\x02\x01", 4));
 }
 
@@ -126,7 +129,8 @@ void TestLampWire::portNameMapping_data()
         << "COM1" << QStringList{"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB0"} << "/dev/ttyS0";
     QTest::newRow("com2 finds the USB adapter numbered 1")
         << "com2" << QStringList{"/dev/ttyS0", "/dev/ttyUSB1"} << "/dev/ttyUSB1";
-    QTest::newRow("USB before ACM") << "COM2" << QStringList{"/dev/ttyACM1", "/dev/ttyUSB1"} << "/dev/ttyUSB1";
+    QTest::newRow("USB before ACM") << "COM2" << QStringList{"/dev/ttyACM1", "/dev/ttyUSB1"}
+                                    << "/dev/ttyUSB1";
     QTest::newRow("ACM when alone") << "COM3" << QStringList{"/dev/ttyACM2"} << "/dev/ttyACM2";
     QTest::newRow("bare device name") << "ttyUSB0" << QStringList() << "/dev/ttyUSB0";
     QTest::newRow("full path unchanged") << "/dev/pts/3" << QStringList() << "/dev/pts/3";
@@ -152,8 +156,12 @@ void TestLampWire::portGuardRefusesFilesAndFifos()
     const QString linkToPasswd = outside.filePath(QStringLiteral("passwd-link"));
     QVERIFY(QFile::link(QStringLiteral("/etc/passwd"), linkToPasswd));
 
-    QStringList refused{plain, linkToPasswd, QStringLiteral("/dev/../etc/passwd"),
-                        QStringLiteral("/dev/no-such-port"), QString(), QStringLiteral("/dev")};
+    QStringList refused{plain,
+                        linkToPasswd,
+                        QStringLiteral("/dev/../etc/passwd"),
+                        QStringLiteral("/dev/no-such-port"),
+                        QString(),
+                        QStringLiteral("/dev")};
     // Files and FIFOs under /dev itself (its tmpfs) are refused as well, before any open.
     QTemporaryDir inDev(QStringLiteral("/dev/shm/lanvira-lamp-XXXXXX"));
     if (inDev.isValid()) {

@@ -31,15 +31,24 @@ CommandRules rulesFor(BoardLampCommand command)
 {
     switch (command) {
     case BoardLampCommand::TemporaryOn:
-        return {command, true, kTemporaryLamp, lampmsg::TemporaryLampNotPermitted, lampmsg::TemporaryLampFailed,
-                QString()};
+        return {
+            command,  true, kTemporaryLamp, lampmsg::TemporaryLampNotPermitted, lampmsg::TemporaryLampFailed,
+            QString()};
     case BoardLampCommand::ResendOn:
-        return {command, true, kResentOn, lampmsg::ResendOnNotPermitted, lampmsg::ResendOnFailed,
+        return {command,
+                true,
+                kResentOn,
+                lampmsg::ResendOnNotPermitted,
+                lampmsg::ResendOnFailed,
                 QStringLiteral("开台")};
     case BoardLampCommand::ResendOff:
         break;
     }
-    return {BoardLampCommand::ResendOff, false, kResentOff, lampmsg::ResendOffNotPermitted, lampmsg::ResendOffFailed,
+    return {BoardLampCommand::ResendOff,
+            false,
+            kResentOff,
+            lampmsg::ResendOffNotPermitted,
+            lampmsg::ResendOffFailed,
             QStringLiteral("结账")};
 }
 
@@ -59,9 +68,10 @@ QString logType(BoardLampCommand command, const QString &table)
 void recordCommand(Db &db, const Clock &clock, const BoardLampRequest &request, const CommandRules &rules)
 {
     Transaction tx(db);
-    db.execute(QStringLiteral("INSERT INTO LightOPTempRecord (T_Name, OP_Action, OP_Name, OP_Time, op_type, op_do) "
-                              "VALUES (:v1, :v2, :v3, :v4, :v5, 0)"),
-               {request.table, rules.on ? 1 : 0, request.operatorName, dateTimeText(clock.now()), rules.kind});
+    db.execute(
+        QStringLiteral("INSERT INTO LightOPTempRecord (T_Name, OP_Action, OP_Name, OP_Time, op_type, op_do) "
+                       "VALUES (:v1, :v2, :v3, :v4, :v5, 0)"),
+        {request.table, rules.on ? 1 : 0, request.operatorName, dateTimeText(clock.now()), rules.kind});
     writeSysLog(db, clock, request.operatorName, logType(rules.command, request.table));
     tx.commit();
 }
@@ -184,7 +194,8 @@ QStringList autoLampOffAndWait(LampSwitch &lamps, Db &db, const Clock &clock, co
 
 void markTemporaryLampsDone(Db &db, const QString &table)
 {
-    db.execute(QStringLiteral("UPDATE LightOPTempRecord SET op_do = 1 WHERE T_Name = :v1 AND op_do = 0"), {table});
+    db.execute(QStringLiteral("UPDATE LightOPTempRecord SET op_do = 1 WHERE T_Name = :v1 AND op_do = 0"),
+               {table});
 }
 
 } // namespace lanvira

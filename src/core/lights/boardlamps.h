@@ -13,16 +13,16 @@ class Db;
 class LampSwitch;
 
 enum class BoardLampCommand {
-    TemporaryOn,  // "临时开灯(3分钟后自动关灯)": an idle table, lamp off
-    ResendOn,     // "重发开灯命令": a table in use
-    ResendOff,    // "重发关灯命令": an idle table, or a paused one whose lamp goes off on pause
+    TemporaryOn, // "临时开灯(3分钟后自动关灯)": an idle table, lamp off
+    ResendOn,    // "重发开灯命令": a table in use
+    ResendOff,   // "重发关灯命令": an idle table, or a paused one whose lamp goes off on pause
 };
 
 struct BoardLampRequest {
     BoardLampCommand command = BoardLampCommand::TemporaryOn;
     QString table;
     QString operatorName;
-    QString permittedItems;  // the role's permitted-item list (SR_PMS1)
+    QString permittedItems; // the role's permitted-item list (SR_PMS1)
 };
 
 struct BoardLampOutcome {

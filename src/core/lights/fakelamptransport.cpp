@@ -51,8 +51,8 @@ void FakeLampLine::close()
     pending_.clear();
 }
 
-bool FakeLightServerLink::send(const QString &address, quint16 port, const QByteArray &datagram, quint16 localPort,
-                               QString *error)
+bool FakeLightServerLink::send(const QString &address, quint16 port, const QByteArray &datagram,
+                               quint16 localPort, QString *error)
 {
     if (!failWith.isEmpty()) {
         if (error)

@@ -12,10 +12,10 @@ class FakeLampLine final : public LampLine {
 public:
     // Script
     bool openSucceeds = true;
-    bool writeSucceeds = true;   // the bytes can be queued
-    bool writeCompletes = true;  // the queued bytes leave the port
-    QByteArray reply;       // arrives after each command is written
-    QByteArray staleInput;  // sitting in the line before the command (an earlier late reply)
+    bool writeSucceeds = true;  // the bytes can be queued
+    bool writeCompletes = true; // the queued bytes leave the port
+    QByteArray reply;           // arrives after each command is written
+    QByteArray staleInput;      // sitting in the line before the command (an earlier late reply)
 
     // What happened
     QList<QByteArray> written;
@@ -46,7 +46,7 @@ public:
         QByteArray datagram;
         quint16 localPort = 0;
     };
-    QString failWith;   // non-empty: every send fails with this error
+    QString failWith; // non-empty: every send fails with this error
     QList<Sent> sent;
 
     bool send(const QString &address, quint16 port, const QByteArray &datagram, quint16 localPort,

@@ -30,7 +30,7 @@ enum class LightRecordType : qint32 {
 
 struct LightRecord {
     QString operatorName;
-    QString text;     // lamp commands only: lampActionText()
+    QString text; // lamp commands only: lampActionText()
     qint32 channel = 0;
     LightRecordType type = LightRecordType::LampCommand;
 };

@@ -42,7 +42,7 @@ LampSettings readLampSettings(Db &db, const QString &operatorName)
     LampSettings s;
     if (const auto v = present(param::LampMake)) {
         const std::optional<int> make = integerValue(*v);
-        s.make = !make ? LampMake::Unsupported
+        s.make = !make        ? LampMake::Unsupported
                  : *make == 1 ? LampMake::Bookkeeping
                  : *make == 2 ? LampMake::Controller
                               : LampMake::Unsupported;

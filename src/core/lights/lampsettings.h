@@ -10,19 +10,19 @@ namespace lanvira {
 class Db;
 
 enum class LampMake {
-    Unsupported,    // 0 or any value not listed: the switch fails
-    Bookkeeping,    // 1: only T_LightState is kept, no device is addressed
-    Controller,     // 2: a switching controller, serial or networked
+    Unsupported, // 0 or any value not listed: the switch fails
+    Bookkeeping, // 1: only T_LightState is kept, no device is addressed
+    Controller,  // 2: a switching controller, serial or networked
 };
 
 struct LampSettings {
-    LampMake make = LampMake::Bookkeeping;   // 灯控品牌, default 1
-    QString location = QStringLiteral("0");  // 灯控位置: "0" serial on this PC, anything else the light server
-    bool acknowledged = true;                // 灯控类型: 1 a reply is required, 0 fire-and-forget
-    QString portName;                        // 灯控连接端口, e.g. "COM2" or "/dev/ttyUSB0"
-    int baudRate = 0;                        // 灯控通讯波特率
+    LampMake make = LampMake::Bookkeeping; // 灯控品牌, default 1
+    QString location = QStringLiteral("0"); // 灯控位置: "0" serial on this PC, anything else the light server
+    bool acknowledged = true;               // 灯控类型: 1 a reply is required, 0 fire-and-forget
+    QString portName;                       // 灯控连接端口, e.g. "COM2" or "/dev/ttyUSB0"
+    int baudRate = 0;                       // 灯控通讯波特率
     QString serverAddress = QStringLiteral("127.0.0.1"); // 灯控服务器IP; "0" means not set
-    int serverPort = 9999;                   // 灯控服务器信息端口; 0 means not set
+    int serverPort = 9999;                               // 灯控服务器信息端口; 0 means not set
 
     bool networked() const;
     bool serverConfigured() const;

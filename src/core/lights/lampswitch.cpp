@@ -26,11 +26,13 @@ LampPlan planLampSwitch(const LampSettings &s, int channel)
         if (!s.networked())
             return {LampRoute::Serial, {}, {}};
         if (!s.serverConfigured())
-            return {LampRoute::Refused, lampmsg::ServerNotSet, QStringLiteral("no light server address or port")};
+            return {LampRoute::Refused, lampmsg::ServerNotSet,
+                    QStringLiteral("no light server address or port")};
         // The light server never answers, so a switch that needs an answer cannot succeed;
         // nothing is sent so that the lamp does not change behind a failed operation.
         if (s.acknowledged)
-            return {LampRoute::Silent, {},
+            return {LampRoute::Silent,
+                    {},
                     QStringLiteral("acknowledged mode cannot be used with the network light server")};
         return {LampRoute::Network, {}, {}};
     case LampMake::Unsupported:
@@ -52,7 +54,8 @@ LampSwitch::~LampSwitch()
         line_->close();
 }
 
-std::unique_ptr<LampSwitch> LampSwitch::withDevices(Db &db, const Clock &clock, LampOptions options, QObject *parent)
+std::unique_ptr<LampSwitch> LampSwitch::withDevices(Db &db, const Clock &clock, LampOptions options,
+                                                    QObject *parent)
 {
     return std::make_unique<LampSwitch>(db, clock, std::make_unique<SerialLampLine>(),
                                         std::make_unique<UdpLightServerLink>(), options, parent);
@@ -86,7 +89,8 @@ void LampSwitch::step(void (LampSwitch::*what)())
             throw; // raised by a caller's completion callback: it is the caller's to handle
         line_->close();
         try {
-            writeSysLog(db_, clock_, current_->request.operatorName, logtype::Exception + QStringLiteral("_") + e.message());
+            writeSysLog(db_, clock_, current_->request.operatorName,
+                        logtype::Exception + QStringLiteral("_") + e.message());
         } catch (const DbError &) {
             // The database is gone; the outcome still reports the first error.
         }
@@ -162,7 +166,8 @@ void LampSwitch::collectReply()
         return;
     }
     if (!isAcknowledged(job.received)) {
-        finish({false, {},
+        finish({false,
+                {},
                 QStringLiteral("the controller did not acknowledge (received \"%1\")")
                     .arg(acknowledgementText(job.received))});
         return;
@@ -175,8 +180,8 @@ void LampSwitch::sendToServer()
 {
     const Job &job = *current_;
     const QByteArray datagram =
-        buildLightRecord({job.request.operatorName, lampActionText(job.request.table, job.request.on), job.channel,
-                          LightRecordType::LampCommand});
+        buildLightRecord({job.request.operatorName, lampActionText(job.request.table, job.request.on),
+                          job.channel, LightRecordType::LampCommand});
     QString error;
     if (!server_->send(job.settings.serverAddress, static_cast<quint16>(job.settings.serverPort), datagram,
                        options_.localUdpPort, &error)) {

@@ -20,20 +20,20 @@ class Db;
 struct LampRequest {
     QString table;
     bool on = true;
-    QString operatorName;  // whose settings apply; named in the light server's record
+    QString operatorName; // whose settings apply; named in the light server's record
 };
 
 struct LampOutcome {
     bool ok = false;
-    QString message;  // the switch's own message to the operator; empty when it fails silently
-    QString detail;   // what went wrong, for lanvira-admin and the log
+    QString message; // the switch's own message to the operator; empty when it fails silently
+    QString detail;  // what went wrong, for lanvira-admin and the log
 };
 
 // How a switch goes, decided from the settings and the table's channel alone.
 enum class LampRoute {
-    Refused,      // a message says why; nothing is sent
-    Silent,       // fails without a message (unsupported make, no acknowledgement possible)
-    Bookkeeping,  // only T_LightState changes
+    Refused,     // a message says why; nothing is sent
+    Silent,      // fails without a message (unsupported make, no acknowledgement possible)
+    Bookkeeping, // only T_LightState changes
     Serial,
     Network,
 };
@@ -48,14 +48,16 @@ LampPlan planLampSwitch(const LampSettings &settings, int channel);
 
 // One switch runs at a time; requests made meanwhile wait their turn in order, so two
 // windows never fight over the serial port. The completion callback runs from the event
-// loop, never inside switchLamp().
+// loop, never inside switchLamp(); requests still pending when the switch is destroyed are
+// dropped without a callback. A database error ends the switch as a failure whose message
+// is the error, logged as 异常_ like any unhandled error.
 class LampSwitch : public QObject {
     Q_OBJECT
 public:
     using Done = std::function<void(const LampOutcome &)>;
 
-    LampSwitch(Db &db, const Clock &clock, std::unique_ptr<LampLine> line, std::unique_ptr<LightServerLink> server,
-               LampOptions options = {}, QObject *parent = nullptr);
+    LampSwitch(Db &db, const Clock &clock, std::unique_ptr<LampLine> line,
+               std::unique_ptr<LightServerLink> server, LampOptions options = {}, QObject *parent = nullptr);
     ~LampSwitch() override;
 
     // The switch of this workstation: the serial port and UDP.

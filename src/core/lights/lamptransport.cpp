@@ -51,10 +51,11 @@ bool SerialLampLine::open(const QString &portSetting, int baudRate, QString *err
     writeFailed_ = false;
     QObject::connect(port_.get(), &QSerialPort::readyRead, port_.get(),
                      [this] { received_ += port_->readAll(); });
-    QObject::connect(port_.get(), &QSerialPort::errorOccurred, port_.get(), [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::WriteError || e == QSerialPort::ResourceError)
-            writeFailed_ = true;
-    });
+    QObject::connect(port_.get(), &QSerialPort::errorOccurred, port_.get(),
+                     [this](QSerialPort::SerialPortError e) {
+                         if (e == QSerialPort::WriteError || e == QSerialPort::ResourceError)
+                             writeFailed_ = true;
+                     });
     return true;
 }
 
@@ -104,8 +105,8 @@ void SerialLampLine::close()
     received_.clear();
 }
 
-bool UdpLightServerLink::send(const QString &address, quint16 port, const QByteArray &datagram, quint16 localPort,
-                              QString *error)
+bool UdpLightServerLink::send(const QString &address, quint16 port, const QByteArray &datagram,
+                              quint16 localPort, QString *error)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -119,8 +120,9 @@ bool UdpLightServerLink::send(const QString &address, quint16 port, const QByteA
         return fail(QStringLiteral("no light server port"));
 
     QUdpSocket socket;
-    const QHostAddress any = target.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(QHostAddress::AnyIPv6)
-                                                                                : QHostAddress(QHostAddress::AnyIPv4);
+    const QHostAddress any = target.protocol() == QAbstractSocket::IPv6Protocol
+                                 ? QHostAddress(QHostAddress::AnyIPv6)
+                                 : QHostAddress(QHostAddress::AnyIPv4);
     if (!socket.bind(any, localPort) && !socket.bind(any, 0))
         return fail(socket.errorString());
     if (socket.writeDatagram(datagram, target, port) != datagram.size())

@@ -17,7 +17,8 @@ NoticeOutcome sendOperatorNotice(const LampSettings &settings, const QString &op
     const QByteArray datagram = buildLightRecord(
         {operatorName, QString(), 0, exiting ? LightRecordType::SignedOut : LightRecordType::SignedIn});
     QString error;
-    if (!link.send(settings.serverAddress, static_cast<quint16>(settings.serverPort), datagram, localPort, &error))
+    if (!link.send(settings.serverAddress, static_cast<quint16>(settings.serverPort), datagram, localPort,
+                   &error))
         return {false, false, lampmsg::ServerSendFailed, error};
     return {true, true, {}, {}};
 }

@@ -11,8 +11,8 @@ class LightServerLink;
 
 struct NoticeOutcome {
     bool ok = false;
-    bool sent = false;   // false when the settings do not use a light server
-    QString message;     // "服务器设置或者网络有问题，往灯控服务器发送信息失败！" on failure
+    bool sent = false; // false when the settings do not use a light server
+    QString message; // "服务器设置或者网络有问题，往灯控服务器发送信息失败！" on failure
     QString detail;
 };
 

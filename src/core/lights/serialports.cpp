@@ -66,7 +66,7 @@ std::optional<TerminalDevice> resolveTerminalDevice(const QString &setting, QStr
     const QString path = QString::fromLocal8Bit(resolved);
     if (!path.startsWith(QLatin1String("/dev/")))
         return refuse(QStringLiteral("%1 is not a device under /dev").arg(path));
-    struct stat st{};
+    struct stat st {};
     if (::stat(resolved, &st) != 0 || !S_ISCHR(st.st_mode))
         return refuse(QStringLiteral("%1 is not a character device").arg(path));
     return TerminalDevice{path, static_cast<quint64>(st.st_rdev)};
@@ -78,7 +78,7 @@ std::optional<TerminalDevice> resolveTerminalDevice(const QString &setting, QStr
 bool isExpectedTerminal(int fd, const TerminalDevice &device)
 {
 #ifdef Q_OS_UNIX
-    struct stat st{};
+    struct stat st {};
     return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) &&
            static_cast<quint64>(st.st_rdev) == device.deviceNumber && ::isatty(fd) == 1;
 #else

@@ -1,0 +1,161 @@
+// Start-up sequence of the front desk.
+#include "startup.h"
+
+#include "access/initialpassworddialog.h"
+#include "access/logindialog.h"
+#include "access/splash.h"
+#include "common/adapteraddress.h"
+#include "common/errorreport.h"
+#include "common/guardedapplication.h"
+#include "common/messages.h"
+#include "data/databaseini.h"
+#include "data/inifile.h"
+#include "data/installer.h"
+#include "data/parameters.h"
+#include "lights/operatornotice.h"
+#include "tables/mainform.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace lanvira {
+namespace {
+
+const QString kClockGuardKey = QStringLiteral("clockguard");
+
+QString clockGuardProgram()
+{
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("clockguard.exe");
+#else
+    const QString name = QStringLiteral("clockguard");
+#endif
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+// The skin index of dialogs; a skin folder name written by the main window counts as 0.
+int dialogSkinIndex(const DataFolder &folder)
+{
+    bool ok = false;
+    const int index =
+        readIniString(folder.sysSetIni(), QStringLiteral("SysSet"), QStringLiteral("skin"), QStringLiteral("0"))
+            .trimmed()
+            .toInt(&ok);
+    return ok && index >= 0 ? index : 0;
+}
+
+// The sign-in and sign-out notice to the network light server, with the operator's settings.
+bool sendNotice(Db &db, const QString &operatorName, bool exiting, QString *error)
+{
+    const NoticeOutcome out = sendOperatorNotice(readLampSettings(db, operatorName), operatorName, exiting);
+    if (!out.ok && error)
+        *error = out.detail.isEmpty() ? out.message : out.detail;
+    return out.ok;
+}
+
+} // namespace
+
+Startup::Startup(ui::GuardedApplication &app)
+    : app_(app), folder_(DataFolder::resolve(DataFolder::homeOption(app.arguments()),
+                                             QCoreApplication::applicationDirPath()))
+{
+    app_.setClock(&clock_);
+    app_.setDataFolder(folder_.root());
+}
+
+Startup::~Startup()
+{
+    // The guard must not reach a database or session that is gone.
+    app_.setSession(nullptr);
+    app_.setDatabase(nullptr);
+}
+
+bool Startup::createDatabase()
+{
+    ui::InitialPasswordDialog ask;
+    if (ask.exec() != QDialog::Accepted)
+        return false;
+    try {
+        if (!folder_.create() || !ensureDatabaseIni(folder_))
+            throw DbError(DbError::Kind::Connection, QStringLiteral("cannot write in %1").arg(folder_.root()));
+        db_ = Db::open(connectionConfig(folder_, readDatabaseSettings(folder_)));
+        initialiseDatabase(*db_, InitOptions{ask.password(), false}, clock_);
+    } catch (const DbError &e) {
+        db_.reset();
+        // A half-made database file would make the next start skip this question.
+        QFile::remove(folder_.sqliteDatabase());
+        ui::showError(nullptr, QStringLiteral("数据库创建失败：") + e.message());
+        return false;
+    }
+    return true;
+}
+
+bool Startup::openDatabase()
+{
+    const DatabaseSettings settings = readDatabaseSettings(folder_);
+    if (!settings.sharedServer && !QFile::exists(folder_.sqliteDatabase()))
+        return createDatabase();
+    try {
+        db_ = openConfiguredDatabase(folder_);
+        if (storedSchemaVersion(*db_) > 0)
+            return true;
+    } catch (const DbError &) {
+    }
+    db_.reset();
+    ui::showError(nullptr, kConnectionFailedMessage);
+    return false;
+}
+
+void Startup::applyClockGuard()
+{
+    if (!isYes(session_.parameters.value(param::ForbidClockChange))) {
+        children_.stop(kClockGuardKey);
+        return;
+    }
+    QString error;
+    if (!children_.start(kClockGuardKey, clockGuardProgram(), {}, &error))
+        qWarning("clock guard not started: %s", qUtf8Printable(error));
+}
+
+int Startup::run()
+{
+    if (!openDatabase())
+        return 1;
+    app_.setDatabase(db_.get());
+
+    ui::showSplash(ui::versionText(folder_.sysSetIni()));
+
+    login_ = std::make_unique<LoginService>(*db_, clock_, sendNotice);
+    {
+        ui::TLoginF dialog(*db_, *login_, adapterAddressText());
+        if (dialog.exec() != QDialog::Accepted)
+            return 0;
+        session_ = dialog.session();
+    }
+    session_.dialogSkin = dialogSkinIndex(folder_);
+    loggedIn_ = true;
+    app_.setSession(&session_);
+    applyClockGuard();
+
+    ui::TMainForm mainForm(session_);
+    mainForm.showMaximized();
+    const int status = app_.exec();
+    finish();
+    return status;
+}
+
+void Startup::finish()
+{
+    children_.stop(kClockGuardKey);
+    if (!loggedIn_)
+        return;
+    try {
+        login_->logout(session_);
+    } catch (const DbError &e) {
+        appendLocalLog(folder_.root(), clock_.now(), session_.operatorName,
+                       QStringLiteral("退出  _   ") + session_.station + QStringLiteral(" (") + e.message() +
+                           QLatin1Char(')'));
+    }
+}
+
+} // namespace lanvira

@@ -1,0 +1,43 @@
+// The start-up of the front desk: data folder, database (created on the first start), splash,
+// login, the main window, and at the end the exit row and the helper programs stopped.
+#pragma once
+
+#include "access/login.h"
+#include "common/childprocesses.h"
+#include "common/clock.h"
+#include "common/session.h"
+#include "data/datafolder.h"
+#include "data/db.h"
+
+#include <memory>
+
+namespace lanvira::ui {
+class GuardedApplication;
+}
+
+namespace lanvira {
+
+class Startup {
+public:
+    explicit Startup(ui::GuardedApplication &app);
+    ~Startup();
+    // Runs the program; returns the exit status.
+    int run();
+
+private:
+    bool openDatabase();
+    bool createDatabase();
+    void applyClockGuard();
+    void finish();
+
+    ui::GuardedApplication &app_;
+    DataFolder folder_;
+    SystemClock clock_;
+    std::unique_ptr<Db> db_;
+    std::unique_ptr<LoginService> login_;
+    OperatorSession session_;
+    bool loggedIn_ = false;
+    ChildProcesses children_;
+};
+
+} // namespace lanvira

@@ -1,0 +1,87 @@
+// Message boxes with Chinese captions and buttons.
+#include "common/messages.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace lanvira::ui {
+namespace {
+
+MessageInterceptor *g_interceptor = nullptr;
+
+QString captionOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Warning: return QStringLiteral("警告");
+    case MessageKind::Information: return QStringLiteral("提示");
+    case MessageKind::Question: return QStringLiteral("询问");
+    case MessageKind::Error: return QStringLiteral("错误");
+    }
+    return {};
+}
+
+QMessageBox::Icon iconOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Information: return QMessageBox::Information;
+    case MessageKind::Question: return QMessageBox::Question;
+    case MessageKind::Error: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+MessageInterceptor::MessageInterceptor(Handler handler) : handler_(std::move(handler)), previous_(g_interceptor)
+{
+    g_interceptor = this;
+}
+
+MessageInterceptor::~MessageInterceptor()
+{
+    g_interceptor = previous_;
+}
+
+int showMessage(QWidget *parent, MessageKind kind, const QString &text, const QStringList &buttons)
+{
+    const QStringList shown = buttons.isEmpty() ? QStringList{QStringLiteral("确定")} : buttons;
+    if (g_interceptor)
+        return g_interceptor->handler_(kind, text, shown);
+
+    QMessageBox box(iconOf(kind), captionOf(kind), text, QMessageBox::NoButton, parent);
+    QList<QPushButton *> pushButtons;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        // Roles only decide the order and which button Escape presses; the answer is the index.
+        const auto role = i == 0 ? QMessageBox::AcceptRole : (i == 1 ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+        pushButtons << box.addButton(shown.at(i), role);
+    }
+    box.setDefaultButton(pushButtons.first());
+    const int escapeIndex = shown.size() > 1 ? 1 : 0;
+    box.setEscapeButton(pushButtons.at(escapeIndex));
+    box.exec();
+    const qsizetype pressed = pushButtons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
+    return pressed < 0 ? escapeIndex : int(pressed);
+}
+
+void warn(QWidget *parent, const QString &text)
+{
+    showMessage(parent, MessageKind::Warning, text, {});
+}
+
+void inform(QWidget *parent, const QString &text)
+{
+    showMessage(parent, MessageKind::Information, text, {});
+}
+
+void showError(QWidget *parent, const QString &text)
+{
+    showMessage(parent, MessageKind::Error, text, {});
+}
+
+bool ask(QWidget *parent, const QString &text)
+{
+    return showMessage(parent, MessageKind::Question, text, {QStringLiteral("是"), QStringLiteral("否")}) == 0;
+}
+
+} // namespace lanvira::ui

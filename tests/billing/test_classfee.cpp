@@ -1,0 +1,394 @@
+// Pricing stored play records on SQLite and PostgreSQL: reading the tariff, loading many
+// records with a fixed number of statements, storing line fees, the board refresh and bills
+// with linked play records.
+#include "billing/classfee.h"
+#include "billing/playloader.h"
+#include "billing/tariffloader.h"
+#include "billingfixtures.h"
+#include "testdb.h"
+
+#include <QTest>
+
+using namespace lanvira;
+using namespace lanvira::test;
+
+namespace {
+
+const QString kPlan = QStringLiteral("日常价");
+const QString kTableClass = QStringLiteral("斯诺克");
+const QString kTableFee = QStringLiteral("台费");
+const QString kCola = QStringLiteral("可乐");
+const QString kCoach = QStringLiteral("陪练");
+
+QString monday(const QString &time)
+{
+    return QStringLiteral("2026-06-01 ") + time;
+}
+
+void addItem(Db &db, const QString &className, const QString &name, double fee, double countUnit,
+             int freeMinutes, int feeType, int feeUnit)
+{
+    db.execute(
+        QStringLiteral("INSERT INTO Consumer (CM_ClassName, CM_Name, CM_Unit, CM_CountUnit, CM_Fee, "
+                       "CM_MinStart, CM_FeeType, Fee_unit) VALUES (:v1, :v2, :v3, :v4, :v5, :v6, :v7, :v8)"),
+        {className, name, QStringLiteral("次"), countUnit, fee, freeMinutes, feeType, feeUnit});
+}
+
+void addWindow(Db &db, const QString &plan, const QString &item, const QString &memberClass, bool discount,
+               const QString &start, const QString &end, double rate, double packageMinutes = 0,
+               double packagePrice = 0)
+{
+    db.execute(QStringLiteral(
+                   "INSERT INTO DisCountStyle (DS_Name, TC_Name, CM_Name, MC_MemberClass, DS_ISClass, "
+                   "DS_IsDisCount, DS_StartTime, DS_EndTime, DS_W1_DisCountValue, DS_W2_DisCountValue, "
+                   "DS_W3_DisCountValue, DS_W4_DisCountValue, DS_W5_DisCountValue, DS_W6_DisCountValue, "
+                   "DS_W7_DisCountValue, DS_W8_DisCountValue, DS_MinMinutes, DS_MinPay, DS_IsDefault) "
+                   "VALUES (:v1, :v2, :v3, :v4, 0, :v5, :v6, :v7, :v8, :v9, :v10, :v11, :v12, :v13, :v14, "
+                   ":v15, :v16, :v17, 1)"),
+               {plan, kTableClass, item, memberClass, discount, start, end, rate, rate, rate, rate, rate,
+                rate, rate, rate, packageMinutes, packagePrice});
+}
+
+void addFeeMode(Db &db, const QString &plan, const QString &item, const QString &memberClass, int unit,
+                int grace, double minPay = 0)
+{
+    db.execute(QStringLiteral("INSERT INTO ConsumerFeeModeSet (CM_ClassName, CM_Name, MC_Name, MinPay, "
+                              "AutoChangeMinutes, BCFee, MaxMinutes, CFM_Type, Fee_unit) "
+                              "VALUES (:v1, :v2, :v3, :v4, 0, :v5, 0, 0, :v6)"),
+               {plan, item, memberClass, minPay, grace, unit});
+}
+
+// 台费 60 per 60 minutes billed in 30-minute units under 日常价 (whole day, rate 1);
+// 可乐 5 a piece; 陪练 a timed service at 60 an hour with 60 free minutes.
+void seedTariff(Db &db)
+{
+    addItem(db, kBaseFeeClass, kTableFee, 60, 60, 0, 2, 1);
+    addItem(db, kGoodsFeeClass, kCola, 5, 1, 0, 1, 1);
+    addItem(db, kServicesFeeClass, kCoach, 60, 60, 60, 2, 1);
+    addWindow(db, kPlan, kTableFee, kNoMemberClass, true, QStringLiteral("00:00:00"),
+              QStringLiteral("23:59:59"), 1);
+    addWindow(db, kPlan, kTableFee, QStringLiteral("金卡"), true, QStringLiteral("00:00:00"),
+              QStringLiteral("23:59:59"), 0.5);
+    addFeeMode(db, kPlan, kTableFee, kNonMemberFeeMode, 30, 0);
+    addFeeMode(db, kPlan, kTableFee, QStringLiteral("金卡"), 30, 0);
+    db.execute(QStringLiteral(
+        "INSERT INTO Holiday (Holiday_date, Discription, VMemo) VALUES ('10-01', '国庆', '')"));
+}
+
+void addPlayRecord(Db &db, const QString &playId, const QString &table, const QString &start, int state = 0,
+                   const QString &memberClass = QStringLiteral("无"), const QString &parent = QString())
+{
+    db.execute(QStringLiteral("INSERT INTO TableInf (T_No, T_Name, TC_Name, T_ControlIndex, T_CurrentState) "
+                              "VALUES (:v1, :v1, :v2, 0, 1)"),
+               {table, kTableClass});
+    db.execute(
+        QStringLiteral("INSERT INTO PlayRecord (P_ID, T_Name, P_StartTime, M_Class, P_Oprationer, P_TCName, "
+                       "P_DisCountType, P_State, p_parentid) VALUES (:v1, :v2, :v3, :v4, 'Admin', :v5, :v6, "
+                       ":v7, :v8)"),
+        {playId, table, start, memberClass, kTableClass, kPlan, state, parent});
+}
+
+void addStretch(Db &db, const QString &playId, const QString &start, const QString &end = QStringLiteral("0"))
+{
+    db.execute(QStringLiteral("INSERT INTO TimeRecord (P_ID, P_StartTime, P_EndTime) VALUES (:v1, :v2, :v3)"),
+               {playId, start, end});
+}
+
+qint64 addLine(Db &db, const QString &playId, const QString &item, double count, int feeType,
+               const QString &booked, int state = 1, const QVariant &storedFee = {},
+               const QString &parent = QString())
+{
+    return db.insertReturningId(
+        QStringLiteral(
+            "INSERT INTO TableConsumerDetail (P_ID, T_Name, CM_Name, P_Count, P_FeeType, P_ConsumerTime, "
+            "P_Fee, P_ssFee, p_state, p_parentid) VALUES (:v1, 'T', :v2, :v3, :v4, :v5, 0, :v6, :v7, :v8)"),
+        {playId, item, count, feeType, booked, storedFee, state, parent}, QStringLiteral("TCD_ID"));
+}
+
+QVariant storedFee(Db &db, qint64 lineId)
+{
+    return db.scalar(QStringLiteral("SELECT P_ssFee FROM TableConsumerDetail WHERE TCD_ID = :v1"), {lineId});
+}
+
+ClassFeeRequest classRequest(const QString &className, const QString &playId, const QString &now)
+{
+    ClassFeeRequest r;
+    r.className = className;
+    r.plan = kPlan;
+    r.tableClass = kTableClass;
+    r.playId = playId;
+    r.now = at(now);
+    return r;
+}
+
+// A running table with one base line, goods and a service, for the board.
+void addRunningTable(Db &db, int n)
+{
+    const QString id = QStringLiteral("P%1").arg(n, 3, 10, QLatin1Char('0'));
+    addPlayRecord(db, id, QStringLiteral("T%1").arg(n, 3, 10, QLatin1Char('0')), monday("10:00:00"));
+    addStretch(db, id, monday("10:00:00"), monday("10:20:00"));
+    addStretch(db, id, monday("10:30:00"));
+    addLine(db, id, kTableFee, 1, 2, monday("10:00:00"));
+    addLine(db, id, kCola, n % 4 + 1, 1, monday("10:05:00"));
+    addLine(db, id, kCoach, 1, 2, monday("10:10:00"));
+}
+
+} // namespace
+
+class TestClassFee : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { addDialectRows(); }
+    void tariffIsReadInFourStatements();
+    void tariffCacheReloads();
+    void calcClassFeeStoresEveryLineOfTheClass();
+    void brokenTariffStoresNothing();
+    void unreadableTimesAreReported();
+    void boardPricesManyRecordsWithFixedStatements();
+    void billPricesLinkedRecordsFirst();
+};
+
+void TestClassFee::tariffIsReadInFourStatements()
+{
+    TestDb t(currentDialect(), Content::Schema);
+    seedTariff(*t);
+    addWindow(*t, QStringLiteral("坏方案"), kTableFee, kNoMemberClass, false, QStringLiteral("8 点"),
+              QStringLiteral("23:59:59"), 30);
+    int statements = 0;
+    const auto tariff = loadTariff(*t, &statements);
+    QCOMPARE(statements, 4);
+    QCOMPARE(tariff->itemCount(), 3);
+    const TariffItem *coach = tariff->item(kCoach);
+    QVERIFY(coach);
+    QCOMPARE(coach->className, kServicesFeeClass);
+    QCOMPARE(coach->freeMinutes, 60);
+    QCOMPARE(coach->countUnit, 60.0);
+    const FeeMode *mode = tariff->feeMode(kPlan, kTableFee, kNonMemberFeeMode);
+    QVERIFY(mode);
+    QCOMPARE(mode->feeUnit, 30);
+    const WindowSet *gold = tariff->windows(kPlan, kTableClass, kTableFee, QStringLiteral("金卡"));
+    QVERIFY(gold);
+    QCOMPARE(gold->windows.size(), size_t(1));
+    QVERIFY(gold->windows[0].isDiscount); // stored as -1
+    QCOMPARE(gold->windows[0].end, 86400);
+    QCOMPARE(gold->windows[0].rate(3), 0.5);
+    QVERIFY(tariff->isHoliday(10, 1));
+    QVERIFY(tariff->planHasWindows(kPlan));
+    // The unreadable window is kept as an error of its own key only.
+    QCOMPARE(tariff->problems().size(), 1);
+    QVERIFY(
+        !tariff->windows(QStringLiteral("坏方案"), kTableClass, kTableFee, kNoMemberClass)->error.isEmpty());
+}
+
+void TestClassFee::tariffCacheReloads()
+{
+    TestDb t(currentDialect(), Content::Schema);
+    seedTariff(*t);
+    TariffCache cache(3600 * 1000);
+    int statements = 0;
+    QCOMPARE(cache.get(*t, &statements)->item(kCola)->fee, 5.0);
+    QCOMPARE(cache.get(*t, &statements)->item(kCola)->fee, 5.0);
+    QCOMPARE(statements, 4); // the second get reused the tariff
+    t->execute(QStringLiteral("UPDATE Consumer SET CM_Fee = 6 WHERE CM_Name = :v1"), {kCola});
+    QCOMPARE(cache.get(*t)->item(kCola)->fee, 5.0);
+    cache.invalidate();
+    QCOMPARE(cache.get(*t)->item(kCola)->fee, 6.0);
+    t->execute(QStringLiteral("UPDATE Consumer SET CM_Fee = 7 WHERE CM_Name = :v1"), {kCola});
+    QCOMPARE(cache.reload(*t)->item(kCola)->fee, 7.0);
+    TariffCache shortLived(0);
+    shortLived.get(*t);
+    t->execute(QStringLiteral("UPDATE Consumer SET CM_Fee = 8 WHERE CM_Name = :v1"), {kCola});
+    QTest::qWait(2);
+    QCOMPARE(shortLived.get(*t)->item(kCola)->fee, 8.0); // older than its maximum age
+}
+
+void TestClassFee::calcClassFeeStoresEveryLineOfTheClass()
+{
+    TestDb t(currentDialect(), Content::Schema);
+    seedTariff(*t);
+    addPlayRecord(*t, QStringLiteral("P1"), QStringLiteral("T1"), monday("10:00:00"));
+    addStretch(*t, QStringLiteral("P1"), monday("10:00:00"));
+    const qint64 table = addLine(*t, QStringLiteral("P1"), kTableFee, 1, 2, monday("10:00:00"), 1, 1.5);
+    const qint64 cola = addLine(*t, QStringLiteral("P1"), kCola, 3, 1, monday("10:05:00"));
+    const qint64 returned = addLine(*t, QStringLiteral("P1"), kCola, 1, 1, monday("10:06:00"), -1, 99.0);
+    const qint64 coach = addLine(*t, QStringLiteral("P1"), kCoach, 1, 2, monday("10:30:00"), 1, 12.0);
+    // Lines of other bills carried to this one: one counts, the returned one does not.
+    addLine(*t, QStringLiteral("P0"), kCola, 1, 1, monday("09:00:00"), 2, 4.5, QStringLiteral("P1"));
+    addLine(*t, QStringLiteral("P0"), kCola, 1, 1, monday("09:00:00"), -1, 100.0, QStringLiteral("P1"));
+    const auto tariff = loadTariff(*t);
+
+    const ClassFee base = calcClassFee(*t, *tariff, classRequest(kBaseFeeClass, "P1", monday("11:15:00")));
+    QVERIFY2(base.ok, qPrintable(base.error));
+    QCOMPARE(base.total, 90.0); // 75 minutes in 30-minute units
+    QCOMPARE(base.minutesToNextUnit, 15);
+    QCOMPARE(storedFee(*t, table).toDouble(), 90.0);
+    QVERIFY(storedFee(*t, cola).isNull()); // another class: untouched
+
+    const ClassFee goods = calcClassFee(*t, *tariff, classRequest(kGoodsFeeClass, "P1", monday("11:15:00")));
+    QVERIFY2(goods.ok, qPrintable(goods.error));
+    QCOMPARE(goods.ownTotal, 15.0);
+    QCOMPARE(goods.total, 19.5);
+    QCOMPARE(storedFee(*t, cola).toDouble(), 15.0);
+    QCOMPARE(storedFee(*t, returned).toDouble(), 99.0);
+
+    // 45 of 60 free minutes: not charged, and the stale fee no longer stands.
+    const ClassFee services =
+        calcClassFee(*t, *tariff, classRequest(kServicesFeeClass, "P1", monday("11:15:00")));
+    QVERIFY2(services.ok, qPrintable(services.error));
+    QCOMPARE(services.lines.size(), size_t(1));
+    QVERIFY(!services.lines[0].charged);
+    QCOMPARE(storedFee(*t, coach).toDouble(), 0.0);
+    const ClassFee later =
+        calcClassFee(*t, *tariff, classRequest(kServicesFeeClass, "P1", monday("11:45:00")));
+    QCOMPARE(later.total, 75.0);
+    QCOMPARE(storedFee(*t, coach).toDouble(), 75.0);
+
+    // A member's class, and decimals from the caller.
+    ClassFeeRequest gold = classRequest(kBaseFeeClass, "P1", monday("11:15:00"));
+    gold.memberClass = QStringLiteral("金卡");
+    gold.decimals = 0;
+    QCOMPARE(calcClassFee(*t, *tariff, gold).total, 45.0);
+}
+
+void TestClassFee::brokenTariffStoresNothing()
+{
+    TestDb t(currentDialect(), Content::Schema);
+    seedTariff(*t);
+    t->execute(QStringLiteral("UPDATE Consumer SET CM_CountUnit = 0 WHERE CM_Name = :v1"), {kTableFee});
+    addPlayRecord(*t, QStringLiteral("P1"), QStringLiteral("T1"), monday("10:00:00"));
+    addStretch(*t, QStringLiteral("P1"), monday("10:00:00"));
+    const qint64 table = addLine(*t, QStringLiteral("P1"), kTableFee, 1, 2, monday("10:00:00"), 1, 12.5);
+    const auto tariff = loadTariff(*t);
+    const ClassFee base = calcClassFee(*t, *tariff, classRequest(kBaseFeeClass, "P1", monday("11:00:00")));
+    QVERIFY(!base.ok);
+    QVERIFY2(base.error.contains(kTableFee), qPrintable(base.error));
+    QCOMPARE(storedFee(*t, table).toDouble(), 12.5);
+
+    const BoardPricing board = priceOpenPlayRecords(*t, *tariff, 2, at(monday("11:00:00")), true);
+    QCOMPARE(board.records.size(), size_t(1));
+    QVERIFY(!board.records[0].ok);
+    QCOMPARE(board.linesStored, 0);
+    QCOMPARE(storedFee(*t, table).toDouble(), 12.5);
+}
+
+void TestClassFee::unreadableTimesAreReported()
+{
+    TestDb t(currentDialect(), Content::Schema);
+    seedTariff(*t);
+    addPlayRecord(*t, QStringLiteral("P1"), QStringLiteral("T1"), monday("10:00:00"));
+    addStretch(*t, QStringLiteral("P1"), QStringLiteral("昨天"));
+    addRunningTable(*t, 2);
+    const std::vector<LoadedPlayRecord> loaded =
+        loadPlayRecords(*t, {QStringLiteral("P1"), QStringLiteral("P002")});
+    QCOMPARE(loaded.size(), size_t(2));
+    QVERIFY(loaded[0].error.contains(QStringLiteral("昨天")));
+    QVERIFY(loaded[1].error.isEmpty());
+    const auto tariff = loadTariff(*t);
+    const BoardPricing board = priceOpenPlayRecords(*t, *tariff, 2, at(monday("11:00:00")), true);
+    QCOMPARE(board.records.size(), size_t(2));
+    for (const PlayRecordFees &r : board.records)
+        QCOMPARE(r.ok, r.header.playId != QLatin1String("P1"));
+}
+
+void TestClassFee::boardPricesManyRecordsWithFixedStatements()
+{
+    TestDb t(currentDialect(), Content::Schema);
+    seedTariff(*t);
+    const auto tariff = loadTariff(*t);
+    const qint64 now = at(monday("11:15:00"));
+
+    addRunningTable(*t, 1);
+    const int few = priceOpenPlayRecords(*t, *tariff, 2, now, false).statements;
+    for (int n = 2; n <= 25; ++n)
+        addRunningTable(*t, n);
+    // A settled record is not on the board.
+    addPlayRecord(*t, QStringLiteral("P900"), QStringLiteral("T900"), monday("09:00:00"), 1);
+    addLine(*t, QStringLiteral("P900"), kCola, 1, 1, monday("09:00:00"), 2, 5.0);
+
+    const BoardPricing board = priceOpenPlayRecords(*t, *tariff, 2, now, true);
+    QCOMPARE(board.records.size(), size_t(25));
+    QCOMPARE(board.statements - 3, few); // one UPDATE between BEGIN and COMMIT
+    QCOMPARE(board.linesStored, 25 * 3);
+    for (const PlayRecordFees &r : board.records) {
+        QVERIFY2(r.ok, qPrintable(r.error));
+        // Play 10:00-10:20 and 10:30-11:15: 65 minutes, billed as 90 in 30-minute units.
+        QCOMPARE(r.byClass(kBaseFeeClass).total, 90.0);
+        QCOMPARE(r.minutesToNextUnit(), 25);
+        QVERIFY(!r.byClass(kServicesFeeClass).lines.at(0).charged);
+    }
+    QCOMPARE(board.records[3].header.playId, QStringLiteral("P004"));
+    QCOMPARE(board.records[3].byClass(kGoodsFeeClass).total, 5.0);
+    QCOMPARE(board.records[3].total, 95.0);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT sum(P_ssFee) FROM TableConsumerDetail WHERE CM_Name = :v1"),
+                       {kTableFee})
+                 .toDouble(),
+             25 * 90.0);
+
+    // Nothing changed since: nothing is written.
+    const BoardPricing again = priceOpenPlayRecords(*t, *tariff, 2, now, true);
+    QCOMPARE(again.linesStored, 0);
+    QCOMPARE(again.statements, few);
+}
+
+void TestClassFee::billPricesLinkedRecordsFirst()
+{
+    TestDb t(currentDialect(), Content::Schema);
+    seedTariff(*t);
+    // P1 played 10:00-10:45 on T1, then moved to T2 as P2 (10:45 on); P1's lines were carried
+    // to P2 with the stale fees the change of table left on them.
+    addPlayRecord(*t, QStringLiteral("P1"), QStringLiteral("T1"), monday("10:00:00"), 3, QStringLiteral("无"),
+                  QStringLiteral("P2"));
+    addStretch(*t, QStringLiteral("P1"), monday("10:00:00"), monday("10:45:00"));
+    const qint64 oldTable =
+        addLine(*t, QStringLiteral("P1"), kTableFee, 1, 2, monday("10:00:00"), 2, 1.0, QStringLiteral("P2"));
+    const qint64 oldCola =
+        addLine(*t, QStringLiteral("P1"), kCola, 2, 1, monday("10:10:00"), 2, 1.0, QStringLiteral("P2"));
+    t->execute(
+        QStringLiteral("INSERT INTO ChangeTableRecord (P_oldid, P_NewId, OldTable, NewTable, ChangeTime, "
+                       "ChangeType) VALUES ('P1', 'P2', 'T1', 'T2', :v1, '不同类桌台计时消费换台')"),
+        {monday("10:45:00")});
+    // A table merged into P1 before it moved: carried on to P2 as well.
+    addPlayRecord(*t, QStringLiteral("P0"), QStringLiteral("T0"), monday("09:30:00"), 3, QStringLiteral("无"),
+                  QStringLiteral("P1"));
+    addStretch(*t, QStringLiteral("P0"), monday("09:30:00"), monday("10:00:00"));
+    const qint64 mergedCola =
+        addLine(*t, QStringLiteral("P0"), kCola, 1, 1, monday("09:40:00"), 2, 0.0, QStringLiteral("P2"));
+    addPlayRecord(*t, QStringLiteral("P2"), QStringLiteral("T2"), monday("10:45:00"));
+    addStretch(*t, QStringLiteral("P2"), monday("10:45:00"));
+    const qint64 newTable = addLine(*t, QStringLiteral("P2"), kTableFee, 1, 2, monday("10:45:00"));
+
+    const auto tariff = loadTariff(*t);
+    BillRequest bill;
+    bill.playId = QStringLiteral("P2");
+    bill.plan = kPlan;
+    bill.now = at(monday("11:30:00"));
+    const std::vector<PlayRecordFees> fees = calcBillFees(*t, *tariff, bill);
+    QCOMPARE(fees.size(), size_t(3));
+    QCOMPARE(fees[0].header.playId, QStringLiteral("P0"));
+    QCOMPARE(fees[1].header.playId, QStringLiteral("P1"));
+    QCOMPARE(fees[2].header.playId, QStringLiteral("P2"));
+    for (const PlayRecordFees &f : fees)
+        QVERIFY2(f.ok, qPrintable(f.error));
+
+    // P1 left by the change: 45 minutes under the changed-table formula,
+    // 30 + 30 - 15 x (1 - 15/30) = 52.5, not the 60 of ordinary rounding.
+    QCOMPARE(storedFee(*t, oldTable).toDouble(), 52.5);
+    QCOMPARE(storedFee(*t, oldCola).toDouble(), 10.0);
+    QCOMPARE(storedFee(*t, mergedCola).toDouble(), 5.0);
+    // P2 adds the fresh fees: its own 60 (45 minutes) + 52.5, and goods 10 + 5.
+    QCOMPARE(storedFee(*t, newTable).toDouble(), 60.0);
+    QCOMPARE(fees[2].byClass(kBaseFeeClass).total, 112.5);
+    QCOMPARE(fees[2].byClass(kGoodsFeeClass).total, 15.0);
+    QCOMPARE(fees[2].total, 127.5);
+
+    // A broken tariff stores nothing of the bill.
+    t->execute(QStringLiteral("UPDATE TableConsumerDetail SET P_ssFee = 1"));
+    t->execute(QStringLiteral("UPDATE Consumer SET CM_CountUnit = 0 WHERE CM_Name = :v1"), {kCola});
+    const std::vector<PlayRecordFees> broken = calcBillFees(*t, *loadTariff(*t), bill);
+    QVERIFY(!broken.back().ok);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT count(*) FROM TableConsumerDetail WHERE P_ssFee <> 1")).toInt(),
+             0);
+}
+
+QTEST_MAIN(TestClassFee)
+#include "test_classfee.moc"
