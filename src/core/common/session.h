@@ -63,6 +63,12 @@ struct CurrentObject {
     QString memberCard;
     QString memberClass;
     QString memberName;
+    QString memberBirthDate;
+    QString memberTelephone;
+    QString memberIdCode;
+    double memberBalance = 0;
+    double memberPoints = 0;
+    QString stateText;
     double baseFee = 0;
     double goodsFee = 0;
     double servicesFee = 0;

@@ -5,6 +5,7 @@
 #include "data/dialect.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -92,6 +93,9 @@ public:
     void afterCommit(std::function<void()> action);
 
     bool tableExists(const QString &table);
+
+    // The driver of this connection, for notifications (PostgreSQL LISTEN).
+    QSqlDriver *driver() const { return db_.driver(); }
 
 private:
     friend class Transaction;
