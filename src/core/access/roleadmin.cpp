@@ -340,6 +340,51 @@ AdminOutcome deleteOperator(Db &db, const Clock &clock, const QString &account, 
     return done(QStringLiteral("系统操作员删除成功！"));
 }
 
+QList<RoleRow> roleRows(Db &db)
+{
+    QList<RoleRow> out;
+    Query q = db.exec(QStringLiteral("SELECT r.SR_Name, r.SR_PMS0, r.SR_PMS1, i.SR_PMSItem, r.SR_Memo FROM SysRole r "
+                                     "LEFT JOIN RoePMSItem i ON i.sr_Name = r.SR_Name ORDER BY r.SR_Name"));
+    while (q.next())
+        out.append({q.text(0), {q.text(1), q.text(2), q.text(3)}, q.text(4)});
+    return out;
+}
+
+QStringList roleNames(Db &db)
+{
+    QStringList out;
+    Query q = db.exec(QStringLiteral("SELECT SR_Name FROM SysRole ORDER BY SR_Name"));
+    while (q.next())
+        out << q.text(0);
+    return out;
+}
+
+static OperatorRow readOperatorRow(Query &q)
+{
+    return {q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.integer(5) == 1};
+}
+
+QList<OperatorRow> operatorRows(Db &db, const QString &roleName)
+{
+    QList<OperatorRow> out;
+    const QString sql = QStringLiteral("SELECT SU_ID, SU_Name, SR_NAME, su_pms, su_shortMenu, su_ty FROM SysUser ");
+    Query q = roleName.isEmpty() ? db.exec(sql + QStringLiteral("ORDER BY SU_ID DESC"))
+                                 : db.exec(sql + QStringLiteral("WHERE SR_NAME = :v1 ORDER BY SU_ID DESC"), {roleName});
+    while (q.next())
+        out << readOperatorRow(q);
+    return out;
+}
+
+std::optional<OperatorRow> operatorRow(Db &db, const QString &number)
+{
+    Query q = db.exec(QStringLiteral("SELECT SU_ID, SU_Name, SR_NAME, su_pms, su_shortMenu, su_ty FROM SysUser WHERE "
+                                     "SU_ID = :v1"),
+                      {number});
+    if (!q.next())
+        return std::nullopt;
+    return readOperatorRow(q);
+}
+
 std::optional<OperatorPreset> presetForRole(Db &db, const QString &roleName)
 {
     Query q = db.exec(QStringLiteral("SELECT SU_Name, su_pms, su_shortMenu FROM SysUser WHERE SR_NAME = :v1 ORDER BY "

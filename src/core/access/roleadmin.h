@@ -92,6 +92,27 @@ AdminOutcome modifyOperator(Db &db, const Clock &clock, const OperatorRequest &r
 AdminOutcome deleteOperator(Db &db, const Clock &clock, const QString &account, const QString &loggedIn,
                             bool confirmed);
 
+// The rows of the role list: name, SR_PMS0, SR_PMS1, SR_PMSItem, memo.
+struct RoleRow {
+    QString name;
+    RoleTexts texts;
+    QString memo;
+};
+QList<RoleRow> roleRows(Db &db);
+QStringList roleNames(Db &db);
+
+// The rows of the operator list, newest number first (or of one role).
+struct OperatorRow {
+    QString number;
+    QString account;
+    QString role;
+    QString scope;
+    QString shortcuts;
+    bool disabled = false;
+};
+QList<OperatorRow> operatorRows(Db &db, const QString &role = QString());
+std::optional<OperatorRow> operatorRow(Db &db, const QString &number);
+
 // The first operator of the role, newest number first: his scope and shortcuts preset a
 // new operator's ticks. Empty when the role has no operator.
 struct OperatorPreset {
