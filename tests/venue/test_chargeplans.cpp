@@ -310,11 +310,13 @@ void TestChargePlans::ruleEditorSaveThreeWindows()
     RuleSaveRequest member = r;
     member.key.memberClass = kGold;
     member.level = RuleLevel::MemberClass;
-    member.windows = {window(QStringLiteral("00:00:00"), QStringLiteral("00:00:00"), true, 0.8, 0.7)};
+    member.windows = {window(QStringLiteral("00:00:00"), QStringLiteral("18:00:00"), true, 0.8, 0.7),
+                      window(QStringLiteral("18:00:00"), QStringLiteral("00:00:00"), true, 0.9, 0.7)};
     member.timing = FeeModeTiming{};
     QCOMPARE(saveChargeRules(db, clock_, member).message, QStringLiteral("保存成功！"));
     QCOMPARE(keyRows(db, kPlan, kSnooker, kSnookerFee, kGold),
-             QStringList{QStringLiteral("00:00:00|23:59:59|-1|0.8|0.8|0.7|0|0|1")});
+             (QStringList{QStringLiteral("00:00:00|18:00:00|-1|0.8|0.8|0.7|0|0|1"),
+                          QStringLiteral("18:00:00|23:59:59|-1|0.9|0.9|0.7|0|0|1")}));
     QCOMPARE(rows(db, QStringLiteral("SELECT CM_Fee FROM Consumer WHERE CM_Name = :v1"), {kSnookerFee}),
              QStringList{QStringLiteral("30")});
     member.confirmed = false;

@@ -136,7 +136,7 @@ VenueOutcome checkWindows(std::vector<RuleWindow> &windows)
             if (!std::isfinite(v) || v < 0)
                 return refused(QStringLiteral("价格或折扣率必须为不小于0的数字！"));
             if (w.isDiscount && v > 1)
-                return refused(QStringLiteral("折扣率不能大于1，请重新输入！"));
+                return refused(kDiscountAboveOneMessage);
         }
         if (!std::isfinite(w.packageMinutes) || w.packageMinutes < 0 || !std::isfinite(w.packagePrice) ||
             w.packagePrice < 0)

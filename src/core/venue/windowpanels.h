@@ -40,6 +40,9 @@ std::optional<double> dayValueFromBox(const QString &text, bool isDiscount);
 // The box text of a value: "1", "0.8", "35.5".
 QString dayValueText(double value);
 
+// The refusal of a discount value that stays above 1.
+inline const QString kDiscountAboveOneMessage = QStringLiteral("折扣率不能大于1，请重新输入！");
+
 // The refusal of a window that ends where it starts or before (it would be read as a
 // whole-day window and charge the day twice).
 QString windowEndsTooEarlyMessage(const QString &start, const QString &end);
