@@ -240,7 +240,7 @@ void insertMenus(Db &db)
 void insertParameterCatalogue(Db &db, const QString &clearPasswordDigest)
 {
     for (const PageRow &p : kParameterPages)
-        db.execute(QStringLiteral("INSERT INTO SyssetClass (ss_index, ss_Caption) VALUES (:v1, :v2)"),
+        db.execute(QStringLiteral("INSERT INTO SyssetClass (ss_index, SS_CN) VALUES (:v1, :v2)"),
                    {p.index, u8(p.caption)});
     QHash<int, int> rowOnPage;
     for (const ParameterRow &p : parameterCatalogue()) {

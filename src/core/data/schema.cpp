@@ -120,7 +120,7 @@ const char *const kTables[] = {
     "SysMenuClass: SMC_ID I, SMC_Name T, smc_order I",
     "SysSet: ss_op T, ss_in T, ss_iv T, ss_It I=0, SS_Ip I, ss_index I",
     "SysSetItems: ss_In T, ss_defult T, ss_DS T, SS_ValueType I=0, ss_index I, ss_CIndex I",
-    "SyssetClass: ss_index I, ss_Caption T",
+    "SyssetClass: ss_index I, SS_CN T",
     "SysSetStemp: stemp I, stips M, vmoudle T, isover I=0",
     "SysLog: log_id A, log_op T, log_type T, log_time D",
     "ChangeUserRecord: cr_Id A, Cr_Jbr T, CR_kssj D, cr_bar T, CR_Jsr T, CR_Jbsj D, CR_Jbzk M, cr_state I=0",
