@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <cstdlib>
 
 namespace lanvira::cli {
 
@@ -52,8 +53,13 @@ bool parseCommandLine(QCommandLineParser &parser, const QStringList &arguments, 
         printError(parser.errorText());
         return false;
     }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("help"))) {
+        // Name the command as it was typed, not the executable's full path.
+        QString text = parser.helpText();
+        text.replace(QCoreApplication::arguments().constFirst(), arguments.constFirst());
+        QTextStream(stdout) << text;
+        std::exit(0);
+    }
     return true;
 }
 
