@@ -1,6 +1,7 @@
 // Shared pieces of the venue and tariff windows.
 #include "venue/venueui.h"
 
+#include "common/deskcontext.h"
 #include "common/excelexport.h"
 #include "common/formfields.h"
 #include "common/messages.h"
@@ -13,6 +14,11 @@
 #include <QStandardItemModel>
 
 namespace lanvira::ui {
+
+VenueContext venueContext(const DeskContext &desk)
+{
+    return VenueContext{desk.db, desk.clock, desk.session, desk.folder.outputDir()};
+}
 
 VenueOutcome runService(QWidget *parent, const std::function<VenueOutcome(bool confirmed)> &service)
 {

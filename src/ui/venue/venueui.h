@@ -24,12 +24,17 @@ struct OperatorSession;
 
 namespace lanvira::ui {
 
+struct DeskContext;
+
+// The part of the desk the venue windows use: they need no lamps, notices or tariff cache
+// (a saved tariff raises the tariff revision, which the board reads on its refresh).
 struct VenueContext {
     Db &db;
     const Clock &clock;
     const OperatorSession &session;
     QString outputDir; // where list exports go (the data folder's OutPut)
 };
+VenueContext venueContext(const DeskContext &desk);
 
 // Runs `service` unconfirmed; a question is asked (是/否) and, on 是, the service runs again
 // confirmed. A refusal is shown as a warning, a success with a message as information.
