@@ -5,6 +5,7 @@
 #include "access/logindialog.h"
 #include "access/splash.h"
 #include "common/adapteraddress.h"
+#include "common/deskcontext.h"
 #include "common/errorreport.h"
 #include "common/guardedapplication.h"
 #include "common/messages.h"
@@ -137,11 +138,32 @@ int Startup::run()
     app_.setSession(&session_);
     applyClockGuard();
 
-    ui::TMainForm mainForm(session_);
+    startDesk();
+    ui::TMainForm mainForm(*desk_);
     mainForm.showMaximized();
     const int status = app_.exec();
     finish();
     return status;
+}
+
+void Startup::startDesk()
+{
+    notifier_ = std::make_unique<TableNotifier>();
+    if (db_->dialect() == Dialect::Postgres) {
+        // Notices of other workstations arrive on a connection of their own; without it the
+        // board still follows them with its periodic refresh.
+        try {
+            listener_ = db_->openAnother();
+            if (!notifier_->listen(*listener_))
+                qWarning("table notices from other workstations are not received");
+        } catch (const DbError &e) {
+            listener_.reset();
+            qWarning("no listener connection: %s", qUtf8Printable(e.message()));
+        }
+    }
+    lamps_ = LampSwitch::withDevices(*db_, clock_);
+    tariff_ = std::make_unique<TariffCache>();
+    desk_.reset(new ui::DeskContext{*db_, clock_, session_, folder_, *lamps_, *notifier_, *tariff_, readVenue(*db_)});
 }
 
 void Startup::finish()

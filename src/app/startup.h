@@ -1,18 +1,23 @@
 // The start-up of the front desk: data folder, database (created on the first start), splash,
-// login, the main window, and at the end the exit row and the helper programs stopped.
+// login, the desk's shared services and the main window, and at the end the exit row and the
+// helper programs stopped.
 #pragma once
 
 #include "access/login.h"
+#include "billing/tariffloader.h"
 #include "common/childprocesses.h"
 #include "common/clock.h"
 #include "common/session.h"
 #include "data/datafolder.h"
 #include "data/db.h"
+#include "lights/lampswitch.h"
+#include "tables/tablenotifier.h"
 
 #include <memory>
 
 namespace lanvira::ui {
 class GuardedApplication;
+struct DeskContext;
 }
 
 namespace lanvira {
@@ -28,6 +33,7 @@ private:
     bool openDatabase();
     bool createDatabase();
     void applyClockGuard();
+    void startDesk();
     void finish();
 
     ui::GuardedApplication &app_;
@@ -38,6 +44,12 @@ private:
     OperatorSession session_;
     bool loggedIn_ = false;
     ChildProcesses children_;
+    // The desk's services, created once after login; they go before the connection they use.
+    std::unique_ptr<TableNotifier> notifier_;
+    std::unique_ptr<Db> listener_; // PostgreSQL: notices from other workstations
+    std::unique_ptr<LampSwitch> lamps_;
+    std::unique_ptr<TariffCache> tariff_;
+    std::unique_ptr<ui::DeskContext> desk_;
 };
 
 } // namespace lanvira
