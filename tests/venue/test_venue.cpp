@@ -106,8 +106,8 @@ void TestVenue::tableSave_data()
     QTest::addColumn<QString>("message"); // expected final message
     QTest::addColumn<bool>("written");
 
-    const QString added = QStringLiteral("桌台添加成功，要想使用此桌台，请退出程序重新进入！");
-    const QString modified = QStringLiteral("桌台信息修改成功，请重新进入系统使修改生效！");
+    const QString added = QStringLiteral("桌台添加成功！");
+    const QString modified = QStringLiteral("桌台信息修改成功！");
     const QString taken = QStringLiteral("此桌台编号或名称已经存在，请重新输入！");
     const QString channel = QStringLiteral("此灯控编号已经被占用，请重新设置灯控编号！");
     const QString busy = QStringLiteral("此桌台正在消费，不能修改！");
@@ -321,7 +321,7 @@ void TestVenue::classRenameCarriesEverythingAlong()
     QCOMPARE(saveTableClass(*t, clock_, r).message, QStringLiteral("此桌台类别已经存在,您是否要覆盖？"));
     r.name = newName;
     const VenueOutcome out = saveTableClass(*t, clock_, r);
-    QCOMPARE(out.message, QStringLiteral("桌台类别信息修改成功,请重新进入系统使修改生效！"));
+    QCOMPARE(out.message, QStringLiteral("桌台类别信息修改成功！"));
 
     QCOMPARE(rows(*t, QStringLiteral("SELECT TC_Name, TC_ImageName FROM TableClass ORDER BY TC_Name")),
              (QStringList{QStringLiteral("中式八球|1"), newName + QStringLiteral("|2")}));

@@ -167,7 +167,7 @@ void TestVenueDialogs::tableClassesAndTables()
         child<QComboBox>(&editor, QStringLiteral("Cmb_ControlIndex"))->setCurrentIndex(4);
         Boxes boxes;
         click(&editor, QStringLiteral("Btn_Save"));
-        QCOMPARE(boxes.texts, QStringList{QStringLiteral("桌台添加成功，要想使用此桌台，请退出程序重新进入！")});
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("桌台添加成功！")});
     }
     QCOMPARE(rows(db, QStringLiteral("SELECT T_No, T_Name, TC_Name, T_ControlIndex FROM TableInf")),
              QStringList{QStringLiteral("01|1号台|中式八球|5")});
@@ -179,7 +179,7 @@ void TestVenueDialogs::tableClassesAndTables()
         Boxes boxes; // 是 to the question
         click(&editor, QStringLiteral("Btn_Save"));
         QCOMPARE(boxes.texts, (QStringList{QStringLiteral("此桌台信息已经存在，是否要修改此桌台信息？"),
-                                           QStringLiteral("桌台信息修改成功，请重新进入系统使修改生效！")}));
+                                           QStringLiteral("桌台信息修改成功！")}));
         QCOMPARE(editor.result(), int(QDialog::Accepted));
     }
     {

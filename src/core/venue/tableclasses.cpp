@@ -185,7 +185,7 @@ VenueOutcome saveTableClass(Db &db, const Clock &clock, const TableClassRequest 
     writeSysLog(db, clock, r.operatorName,
                 modifying ? QStringLiteral("修改桌台类别 ") + r.loadedName : QStringLiteral("添加桌台类别 ") + name);
     tx.commit();
-    return done(modifying ? QStringLiteral("桌台类别信息修改成功,请重新进入系统使修改生效！")
+    return done(modifying ? QStringLiteral("桌台类别信息修改成功！")
                           : QStringLiteral("桌台类别信息添加成功！"));
 }
 

@@ -148,7 +148,7 @@ VenueOutcome saveTable(Db &db, const Clock &clock, const TableRequest &r)
             return refused(kTableBusy);
         writeSysLog(db, clock, r.operatorName, QStringLiteral("修改桌台 ") + r.loadedName);
         tx.commit();
-        return done(QStringLiteral("桌台信息修改成功，请重新进入系统使修改生效！"));
+        return done(QStringLiteral("桌台信息修改成功！"));
     }
     db.execute(QStringLiteral("INSERT INTO TableInf (T_No, T_Name, TC_Name, T_ControlIndex, T_Waiter, T_CurrentState, "
                               "T_LightState, T_LastOP, T_Memo) VALUES (:v1, :v2, :v3, :v4, :v5, 0, 0, '0', :v6)"),
@@ -156,7 +156,8 @@ VenueOutcome saveTable(Db &db, const Clock &clock, const TableRequest &r)
     markSetupStepDone(db, setupstep::Tables);
     writeSysLog(db, clock, r.operatorName, QStringLiteral("添加桌台 ") + name);
     tx.commit();
-    return done(QStringLiteral("桌台添加成功，要想使用此桌台，请退出程序重新进入！"));
+    // The board reads the tables on every refresh: no restart is needed to use the new table.
+    return done(QStringLiteral("桌台添加成功！"));
 }
 
 VenueOutcome deleteTable(Db &db, const Clock &clock, const QString &name, const QString &operatorName,
