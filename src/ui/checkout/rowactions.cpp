@@ -1,5 +1,8 @@
-// The row actions of the desk. Until the open-table and checkout dialogs exist, both
-// report that the command is not available.
+// The row actions of the desk: the open-table dialog for an idle row, the card swipe (when
+// asked for) and the checkout window for a running one.
+#include "checkout/checkoutdialog.h"
+#include "checkout/opentabledialog.h"
+#include "checkout/swipedialog.h"
 #include "common/deskcontext.h"
 #include "common/messages.h"
 #include "tables/rowactions.h"
@@ -7,25 +10,43 @@
 namespace lanvira::ui {
 namespace {
 
-class UnavailableRowActions final : public RowActions {
+class DeskRowActions final : public RowActions {
 public:
-    bool openTable(QWidget *parent, const BoardRow &) override
+    explicit DeskRowActions(DeskContext &context) : ctx_(context) {}
+
+    bool openTable(QWidget *parent, const BoardRow &row) override
     {
-        warn(parent, QStringLiteral("开台功能尚未提供。"));
-        return false;
+        TToSaleF dialog(ctx_, row, parent);
+        return dialog.exec() == QDialog::Accepted;
     }
-    bool checkout(QWidget *parent, const BoardRow &, bool) override
+
+    bool checkout(QWidget *parent, const BoardRow &row, bool swipeFirst) override
     {
-        warn(parent, QStringLiteral("结账功能尚未提供。"));
-        return false;
+        BoardRow checkedOut = row;
+        if (swipeFirst) {
+            TSwipeF swipe(ctx_, row, parent);
+            if (swipe.exec() != QDialog::Accepted)
+                return false;
+            checkedOut.memberCard = swipe.card();
+            checkedOut.memberClass = swipe.memberClass();
+        }
+        TToPayF dialog(ctx_, checkedOut, parent);
+        if (!dialog.billReady()) {
+            warn(parent, dialog.billError());
+            return false;
+        }
+        return dialog.exec() == QDialog::Accepted;
     }
+
+private:
+    DeskContext &ctx_;
 };
 
 } // namespace
 
-std::unique_ptr<RowActions> createRowActions(DeskContext &)
+std::unique_ptr<RowActions> createRowActions(DeskContext &context)
 {
-    return std::make_unique<UnavailableRowActions>();
+    return std::make_unique<DeskRowActions>(context);
 }
 
 } // namespace lanvira::ui

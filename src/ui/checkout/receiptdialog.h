@@ -1,0 +1,49 @@
+// The receipt dialog "打印结账单" (TPayPrintF) and receipt printing: the stored bill text in a
+// monospace CJK font, printed on the printer chosen for 结账 (the system default printer is
+// never changed) or written to a PDF file.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QString>
+
+class QPlainTextEdit;
+
+namespace lanvira {
+class Db;
+}
+
+namespace lanvira::ui {
+
+// The font receipts are shown and printed in: monospace, with Chinese glyphs, 9 points.
+QFont receiptFont();
+
+// "结账单_" + the first line of the text.
+QString receiptJobTitle(const QString &text);
+
+// The printer for receipts: sm_memo of the 结账 menu row, read as a printer index among the
+// installed printers or as a printer name; the default printer when it names none.
+QString receiptPrinterName(Db &db);
+
+// Prints the text on the named printer (the default printer when empty). False with `error`
+// when there is no such printer or the job could not be printed.
+bool printReceipt(const QString &text, const QString &printerName, QString *error = nullptr);
+
+// Writes the text as a PDF file, laid out as it is printed.
+bool printReceiptToPdf(const QString &text, const QString &path, QString *error = nullptr);
+
+class TPayPrintF : public QDialog {
+    Q_OBJECT
+public:
+    TPayPrintF(Db &db, const QString &text, QWidget *parent = nullptr);
+    QString text() const;
+
+private:
+    void print();
+    void saveAsPdf();
+
+    Db &db_;
+    QPlainTextEdit *box_ = nullptr;
+};
+
+} // namespace lanvira::ui
