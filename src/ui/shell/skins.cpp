@@ -40,6 +40,7 @@ QMenu::item:disabled { color: #8a8f96; }
 QMenu::separator { height: 1px; background: %panel; margin: 3px 6px; }
 #bsSkinPanel1 { background: %panel; border-right: 1px solid %accent; }
 #TB { background: %panel; border-bottom: 1px solid %accent; }
+#MB QWidget { background: %panel; }
 #TB QToolButton, #MB QToolButton { background: transparent; border: 1px solid transparent; border-radius: 4px; padding: 2px; }
 #TB QToolButton:hover, #MB QToolButton:hover { background: %base; border-color: %accent; }
 #TB QToolButton:disabled, #MB QToolButton:disabled { color: #8a8f96; }

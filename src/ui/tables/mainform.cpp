@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBox>
@@ -103,7 +104,11 @@ TMainForm::TMainForm(DeskContext &context, std::unique_ptr<RowActions> actions, 
 
     connect(&ctx_.notifier, &TableNotifier::changed, this, &TMainForm::scheduleRefresh);
     QCoreApplication::instance()->installEventFilter(this);
-    resize(1280, 800);
+    // The size it has where the desktop cannot maximise it.
+    if (QScreen *shown = screen())
+        resize(shown->availableGeometry().size());
+    else
+        resize(1280, 800);
 }
 
 TMainForm::~TMainForm()
@@ -171,6 +176,7 @@ void TMainForm::buildCentre()
     look->setIconSize(QSize(32, 32));
     look->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     look->setPopupMode(QToolButton::InstantPopup);
+    look->setMinimumWidth(look->fontMetrics().horizontalAdvance(look->text()) + 28);
     auto *lookMenu = new QMenu(look);
     lookMenu->addAction(QStringLiteral("更换皮肤"), this, &TMainForm::nextLook);
     largeIconsAction_ = lookMenu->addAction(QStringLiteral("大图标显示"));
@@ -350,7 +356,8 @@ void TMainForm::buildMenus()
         auto *pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(2, 2, 2, 2);
         pageLayout->setSpacing(2);
-        QMenu *menu = menuBar()->addMenu(commandIcon(category.name, category.position), category.name);
+        // The menu bar shows the class names only; their pictures stand on the category titles.
+        QMenu *menu = menuBar()->addMenu(category.name);
         menu->setObjectName(QStringLiteral("MM1_") + category.name);
         for (const ShellCommand &command : category.commands) {
             auto *button = new QToolButton(page);

@@ -64,17 +64,39 @@ int naturalCompare(const QString &a, const QString &b)
     return int(a.size() - i) - int(b.size() - j);
 }
 
-// The icon view shows the name with a second line of state (or time and total).
+// The icon view shows the name with a second line of state (or time and total), centred in
+// cells of one size; a table without a picture keeps the picture's room so names line up.
 class IconTextDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit IconTextDelegate(QListView *view) : QStyledItemDelegate(view), view_(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize grid = view_->gridSize();
+        if (grid.isValid())
+            return grid - QSize(4, 4);
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->text = index.data(BoardModel::IconTextRole).toString();
+        option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+        option->decorationAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
+        option->decorationPosition = QStyleOptionViewItem::Top;
+        option->decorationSize = view_->iconSize();
+        if (option->icon.isNull()) {
+            QPixmap blank(view_->iconSize());
+            blank.fill(Qt::transparent);
+            option->icon = QIcon(blank);
+            option->features |= QStyleOptionViewItem::HasDecoration;
+        }
     }
+
+private:
+    QListView *view_;
 };
 
 } // namespace
@@ -123,10 +145,11 @@ QVariant BoardModel::data(const QModelIndex &index, int role) const
             return r.priceError;
         return {};
     case IconTextRole:
+        // A line separator, not "\n": item views draw a newline as nothing.
         if (r.hasPlay)
-            return r.tableName + QLatin1Char('\n') + r.playedTimeText() + QStringLiteral("  ¥") +
+            return r.tableName + QChar(QChar::LineSeparator) + r.playedTimeText() + QStringLiteral("  ¥") +
                    texts_.at(index.row()).value(10);
-        return r.tableName + QLatin1Char('\n') + r.stateText();
+        return r.tableName + QChar(QChar::LineSeparator) + r.stateText();
     case TableNameRole:
         return r.tableName;
     default:
@@ -273,7 +296,6 @@ void TableBoard::setUpIcons()
     icons_->setMovement(QListView::Static);
     icons_->setResizeMode(QListView::Adjust);
     icons_->setWrapping(true);
-    icons_->setUniformItemSizes(true);
     icons_->setSelectionMode(QAbstractItemView::SingleSelection);
     icons_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     icons_->setWordWrap(true);

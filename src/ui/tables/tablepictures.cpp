@@ -345,8 +345,11 @@ QIcon tableIcon(int imageIndex)
     if (imageIndex < 0 || imageIndex >= kTablePictures)
         return {};
     QIcon icon;
-    for (int size : {kLargePictureSize, kSmallPictureSize, 24, 16})
-        icon.addPixmap(tablePicture(imageIndex, size));
+    // The same picture when selected: the state colours must not be tinted away.
+    for (int size : {kLargePictureSize, kSmallPictureSize, 24, 16}) {
+        icon.addPixmap(tablePicture(imageIndex, size), QIcon::Normal);
+        icon.addPixmap(tablePicture(imageIndex, size), QIcon::Selected);
+    }
     return icon;
 }
 
