@@ -130,6 +130,7 @@ TToPayF::TToPayF(DeskContext &context, const BoardRow &row, QWidget *parent)
     auto *grid = new QGridLayout;
     int line = 0;
     auto add = [&](const QString &label, QWidget *field, QLabel **labelOut = nullptr) {
+        field->setMinimumWidth(170);
         auto *l = new QLabel(label, this);
         grid->addWidget(l, line, 0);
         grid->addWidget(field, line, 1);
@@ -174,7 +175,7 @@ TToPayF::TToPayF(DeskContext &context, const BoardRow &row, QWidget *parent)
     ok_->setObjectName(QStringLiteral("Btn_add"));
     close_ = new QPushButton(QStringLiteral("   关闭"), this);
     close_->setObjectName(QStringLiteral("Btn_Close"));
-    ok_->setAutoDefault(false);
+    ok_->setAutoDefault(true); // Enter on the focused button checks out
     close_->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(hint_);

@@ -91,8 +91,11 @@ TToSaleF::TToSaleF(DeskContext &context, const BoardRow &row, QWidget *parent)
     ok_->setObjectName(QStringLiteral("Btn_Ok"));
     close_ = new QPushButton(QStringLiteral("  关闭"), this);
     close_->setObjectName(QStringLiteral("Btn_Close"));
-    ok_->setAutoDefault(false);
+    // Enter on the focused OK button opens; Enter elsewhere never does.
+    ok_->setAutoDefault(true);
     close_->setAutoDefault(false);
+    for (QWidget *w : {static_cast<QWidget *>(id_), static_cast<QWidget *>(table_), static_cast<QWidget *>(card_)})
+        w->setMinimumWidth(200);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok_);

@@ -45,8 +45,9 @@ TSwipeF::TSwipeF(DeskContext &context, const BoardRow &row, QWidget *parent)
     direct->setObjectName(QStringLiteral("Btn_Direct"));
     auto *cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("Btn_Cancel"));
-    for (QPushButton *b : {swipeButton_, direct, cancel})
+    for (QPushButton *b : {direct, cancel})
         b->setAutoDefault(false);
+    swipeButton_->setAutoDefault(true); // Enter in the card box focuses it, Enter again swipes
 
     auto *cardRow = new QHBoxLayout;
     cardRow->addWidget(new QLabel(QStringLiteral("会员卡号："), this));
