@@ -330,8 +330,8 @@ void TestCheckout::freeCheckout()
     const CheckoutOutcome out = desk.service.checkoutAndWait(r, answers.questionsFor());
     QVERIFY2(out.ok, qPrintable(out.message));
     QCOMPARE(answers.authorised, QList<AuthKind>{AuthKind::FreeCheckout});
-    Query p = t->exec(QStringLiteral("SELECT P_DisCountType, P_YS, P_KNKC, P_XJZF, P_Memo, P_Undefined FROM PlayRecord "
-                                     "WHERE P_ID = :v1"),
+    Query p = t->exec(QStringLiteral("SELECT P_DisCountType, P_YS, P_KNKC, P_XJZF, P_Memo, P_Undefined, p_zl FROM "
+                                     "PlayRecord WHERE P_ID = :v1"),
                       {playId});
     QVERIFY(p.next());
     QCOMPARE(p.text(0), kFreeCheckoutPlan);
@@ -339,6 +339,7 @@ void TestCheckout::freeCheckout()
     QCOMPARE(p.number(2), 0.0);
     QCOMPARE(p.number(3), 50.0); // cash received + deposit
     QCOMPARE(p.text(4), QStringLiteral("店庆免单"));
+    QCOMPARE(p.number(6), 0.0);
     QVERIFY(p.text(5).endsWith(QString(33, QLatin1Char('-')) + QStringLiteral("\n备注：店庆免单")));
     QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM WarningRecord WHERE WR_state = 0")), 0);
 }

@@ -103,8 +103,8 @@ void TestPaymentSplit::split_data()
     QTest::newRow("free checkout takes nothing")
         << F << 60.0 << true << 500.0 << 60.0 << 0.0 << 0.0 << std::optional<double>(20) << std::optional<double>(20)
         << false << 0.0 << 0.0 << 0.0 << 0.0 << false << false;
-    QTest::newRow("free checkout gives the deposit back")
-        << F << 60.0 << false << 0.0 << 0.0 << 0.0 << 30.0 << none << none << false << 0.0 << 0.0 << 0.0 << 30.0
+    QTest::newRow("free checkout with a deposit: no change")
+        << F << 60.0 << false << 0.0 << 0.0 << 0.0 << 30.0 << none << none << false << 0.0 << 0.0 << 0.0 << 0.0
         << false << false;
     QTest::newRow("special: typed card deduction")
         << S << 60.0 << true << 500.0 << 60.0 << 0.0 << 0.0 << std::optional<double>(10) << std::optional<double>(40)

@@ -48,8 +48,8 @@ PaymentSplit splitPayment(const PaymentInputs &in)
     s.voucher = s.voucherAboveDue ? 0.0 : voucher;
 
     if (in.mode == CheckoutMode::FreeOrder) {
+        // Nothing is taken and nothing given back: the deposit is recorded as the cash paid.
         s.voucher = 0;
-        s.change = s.deposit; // nothing is owed: the deposit goes back
         return s;
     }
 

@@ -68,7 +68,8 @@ struct PaymentSplit {
 //    except when the cashier must type it or a card is present (then 0).
 //  - Change is cash received + deposit - cash part. Before any cash is received it is
 //    never negative, so a deposit larger than the bill comes back as change.
-//  - Free checkout takes nothing: no card deduction, no cash part, no cash received.
+//  - Free checkout takes nothing: no card deduction, no cash part, no cash received, no
+//    change (the deposit stays recorded as the cash paid).
 PaymentSplit splitPayment(const PaymentInputs &in);
 
 } // namespace lanvira
