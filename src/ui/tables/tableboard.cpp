@@ -64,8 +64,22 @@ int naturalCompare(const QString &a, const QString &b)
     return int(a.size() - i) - int(b.size() - j);
 }
 
+QIcon blankIcon()
+{
+    static const QIcon blank = [] {
+        QIcon icon;
+        for (int size : {kLargePictureSize, kSmallPictureSize, 24, 16}) {
+            QPixmap pix(size, size);
+            pix.fill(Qt::transparent);
+            icon.addPixmap(pix);
+        }
+        return icon;
+    }();
+    return blank;
+}
+
 // The icon view shows the name with a second line of state (or time and total), centred in
-// cells of one size; a table without a picture keeps the picture's room so names line up.
+// cells of one size.
 class IconTextDelegate : public QStyledItemDelegate {
 public:
     explicit IconTextDelegate(QListView *view) : QStyledItemDelegate(view), view_(view) {}
@@ -87,12 +101,6 @@ protected:
         option->decorationAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
         option->decorationPosition = QStyleOptionViewItem::Top;
         option->decorationSize = view_->iconSize();
-        if (option->icon.isNull()) {
-            QPixmap blank(view_->iconSize());
-            blank.fill(Qt::transparent);
-            option->icon = QIcon(blank);
-            option->features |= QStyleOptionViewItem::HasDecoration;
-        }
     }
 
 private:
@@ -121,9 +129,10 @@ QVariant BoardModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return column == kNameColumn ? r.tableName : texts_.at(index.row()).value(column - 1);
     case Qt::DecorationRole:
-        if (column == kNameColumn)
-            return tableIcon(r.imageIndex());
-        return {};
+        if (column != kNameColumn)
+            return {};
+        // A table under maintenance has no picture; an empty one keeps the names in line.
+        return r.imageIndex() < 0 ? blankIcon() : tableIcon(r.imageIndex());
     case Qt::TextAlignmentRole:
         if (isAmountColumn(column))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
