@@ -51,6 +51,8 @@ private Q_SLOTS:
     void calcClassFeeStoresEveryLineOfTheClass();
     void brokenTariffStoresNothing();
     void unreadableTimesAreReported();
+    void storedTimesReadAsTheSharedRule_data();
+    void storedTimesReadAsTheSharedRule();
     void boardPricesManyRecordsWithFixedStatements();
     void billPricesLinkedRecordsFirst();
 };
@@ -197,6 +199,35 @@ void TestClassFee::unreadableTimesAreReported()
         QCOMPARE(r.ok, r.header.playId != QLatin1String("P1"));
 }
 
+void TestClassFee::storedTimesReadAsTheSharedRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << "2026-06-01 10:00:00";
+    QTest::newRow("leap day") << "2024-02-29 23:59:59";
+    QTest::newRow("last century") << "1999-12-31 00:00:01";
+    QTest::newRow("blanks around") << " 2026-06-01 10:00:00 ";
+    QTest::newRow("date only") << "2026-06-01";
+    QTest::newRow("no such day") << "2026-02-29 10:00:00";
+    QTest::newRow("hour 24") << "2026-06-01 24:00:00";
+    QTest::newRow("T between") << "2026-06-01T10:00:00";
+    QTest::newRow("letters") << "2026-06-0a 10:00:00";
+}
+
+void TestClassFee::storedTimesReadAsTheSharedRule()
+{
+    QFETCH(QString, text);
+    TestDb t(currentDialect(), Content::Schema);
+    addStretch(*t, QStringLiteral("P1"), text, monday("10:00:00"));
+    const QHash<QString, LoadedPlayRecord> loaded = loadPlayInputs(*t, {QStringLiteral("P1")});
+    const LoadedPlayRecord &r = loaded[QStringLiteral("P1")];
+    const std::optional<qint64> expected = civilSeconds(text);
+    QCOMPARE(r.error.isEmpty(), expected.has_value());
+    if (expected) {
+        QCOMPARE(r.input.stretches.size(), size_t(1));
+        QCOMPARE(r.input.stretches[0].start, *expected);
+    }
+}
+
 void TestClassFee::boardPricesManyRecordsWithFixedStatements()
 {
     TestDb t(currentDialect(), Content::Schema);
@@ -230,6 +261,20 @@ void TestClassFee::boardPricesManyRecordsWithFixedStatements()
                        {kTableFee})
                  .toDouble(),
              25 * 90.0);
+
+    // A fee worked out while the record was open is not stored once it has been checked out.
+    const qint64 p1Table =
+        t->scalar(QStringLiteral("SELECT TCD_ID FROM TableConsumerDetail WHERE P_ID = 'P001' AND "
+                                 "CM_Name = :v1"),
+                  {kTableFee})
+            .toLongLong();
+    t->execute(QStringLiteral("UPDATE PlayRecord SET P_State = 1 WHERE P_ID = 'P001'"));
+    setLineFees(*t, {{p1Table, 120.0}}, true);
+    QCOMPARE(storedFee(*t, p1Table).toDouble(), 90.0);
+    setLineFees(*t, {{p1Table, 120.0}});
+    QCOMPARE(storedFee(*t, p1Table).toDouble(), 120.0);
+    t->execute(QStringLiteral("UPDATE PlayRecord SET P_State = 0 WHERE P_ID = 'P001'"));
+    setLineFees(*t, {{p1Table, 90.0}});
 
     // Nothing changed since: nothing is written.
     const BoardPricing again = priceOpenPlayRecords(*t, *tariff, 2, now, true);

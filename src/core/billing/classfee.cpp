@@ -52,7 +52,7 @@ void setLineFee(Db &db, qint64 lineId, double fee)
                {fee, lineId});
 }
 
-int setLineFees(Db &db, const std::vector<std::pair<qint64, double>> &fees)
+int setLineFees(Db &db, const std::vector<std::pair<qint64, double>> &fees, bool onlyOpenRecords)
 {
     if (fees.empty())
         return 0;
@@ -71,10 +71,12 @@ int setLineFees(Db &db, const std::vector<std::pair<qint64, double>> &fees)
         }
         for (size_t i = 0; i < n; ++i)
             params << fees[at + i].first;
-        db.execute(
+        QString sql =
             QStringLiteral("UPDATE TableConsumerDetail SET P_ssFee = CASE TCD_ID%1 END WHERE TCD_ID IN (%2)")
-                .arg(cases, placeholderList(int(2 * n + 1), int(n))),
-            params);
+                .arg(cases, placeholderList(int(2 * n + 1), int(n)));
+        if (onlyOpenRecords)
+            sql += QStringLiteral(" AND P_ID IN (SELECT P_ID FROM PlayRecord WHERE P_State = 0)");
+        db.execute(sql, params);
         ++issued;
     }
     tx.commit();
@@ -174,7 +176,7 @@ BoardPricing priceOpenPlayRecords(Db &db, const Tariff &tariff, int decimals, qi
     }
     if (store && !changes.empty()) {
         Transaction tx(db);
-        out.statements += setLineFees(db, changes);
+        out.statements += setLineFees(db, changes, true);
         tx.commit();
         out.statements += 2; // BEGIN and COMMIT
         out.linesStored = int(changes.size());

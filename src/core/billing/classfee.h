@@ -33,8 +33,10 @@ ClassFee calcClassFee(Db &db, const Tariff &tariff, const ClassFeeRequest &reque
 void setLineFee(Db &db, qint64 lineId, double fee);
 
 // Sets P_ssFee of many lines with a few statements; runs inside the caller's transaction
-// when there is one, else in its own. Returns the number of statements issued.
-int setLineFees(Db &db, const std::vector<std::pair<qint64, double>> &fees);
+// when there is one, else in its own. With `onlyOpenRecords` a line whose play record is no
+// longer open (checked out or moved meanwhile, its fees fixed by that operation) is left as
+// it is. Returns the number of statements issued.
+int setLineFees(Db &db, const std::vector<std::pair<qint64, double>> &fees, bool onlyOpenRecords = false);
 
 // One play record priced in all four classes.
 struct PlayRecordFees {
@@ -57,7 +59,8 @@ std::vector<std::pair<qint64, double>> changedLineFees(const LoadedPlayRecord &r
                                                        const PlayRecordFees &fees);
 
 // The board refresh: every open play record priced with its own plan, table class and
-// member class, and the line fees that changed stored in one transaction (when `store`).
+// member class, and the line fees that changed stored in one transaction (when `store`) for
+// the records still open when it is written.
 // A record whose tariff or times are broken is reported in its entry and stores nothing.
 struct BoardPricing {
     std::vector<PlayRecordFees> records;

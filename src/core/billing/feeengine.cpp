@@ -120,22 +120,27 @@ struct ClassContext {
     bool noPlan = true;
     bool feeModesApply = false;
     bool base = false;
+    const PlanWindows *windows = nullptr; // of the plan, table class and member class
+    const PlanFeeModes *feeModes = nullptr;
 };
+
+const WindowSet *ownWindows(const ClassContext &c, const TariffItem &item)
+{
+    return c.windows ? c.windows->find(item.name) : nullptr;
+}
 
 // Item rows of the plan take precedence; the fee class's rows apply only without them.
 const WindowSet *chargingWindows(const ClassContext &c, const TariffItem &item)
 {
-    if (c.noPlan)
+    if (!c.windows)
         return nullptr;
-    const WindowSet *set = c.tariff.windows(c.plan, c.request.tableClass, item.name, c.memberClass);
-    if (!set)
-        set = c.tariff.windows(c.plan, c.request.tableClass, item.className, c.memberClass);
-    return set;
+    const WindowSet *set = c.windows->find(item.name);
+    return set ? set : c.windows->find(item.className);
 }
 
 const FeeMode *feeModeOf(const ClassContext &c, const TariffItem &item)
 {
-    return c.feeModesApply ? c.tariff.feeMode(c.plan, item.name, c.feeModeClass) : nullptr;
+    return c.feeModes ? c.feeModes->find(item.name) : nullptr;
 }
 
 bool fail(ClassFee &out, const QString &error)
@@ -254,7 +259,7 @@ bool priceTimedLine(const ClassContext &c, const ResolvedLine &rl, std::vector<P
     double packageMinutes = 0;
     double packagePrice = 0;
     if (!c.noPlan && played) {
-        if (const WindowSet *own = c.tariff.windows(c.plan, c.request.tableClass, item.name, c.memberClass)) {
+        if (const WindowSet *own = ownWindows(c, item)) {
             if (!own->error.isEmpty())
                 return fail(out, own->error);
             const qint64 second = playStart - floorDiv(playStart, kDaySeconds) * kDaySeconds;
@@ -363,6 +368,10 @@ ClassFee priceResolved(const Tariff &tariff, const PlayRecordInput &play,
     c.noPlan = c.plan == kNoPlan;
     c.feeModesApply = !c.noPlan && tariff.planHasWindows(c.plan);
     c.base = request.className == kBaseFeeClass;
+    if (!c.noPlan)
+        c.windows = tariff.planWindows(c.plan, request.tableClass, c.memberClass);
+    if (c.feeModesApply)
+        c.feeModes = tariff.planFeeModes(c.plan, c.feeModeClass);
 
     std::vector<Piece> pieces;
     double own = 0;

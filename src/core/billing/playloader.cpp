@@ -21,6 +21,36 @@ QString placeholders(int count)
     return out;
 }
 
+// Stored date-times are "yyyy-MM-dd HH:mm:ss"; reading them digit by digit is about a hundred
+// times faster than the general parser (which goes through the local time zone), and the
+// board reads hundreds each minute. Anything else goes to the general parser.
+std::optional<qint64> storedSeconds(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() == 19 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-') && t[10] == QLatin1Char(' ') &&
+        t[13] == QLatin1Char(':') && t[16] == QLatin1Char(':')) {
+        auto number = [&t](int from, int digits, bool &ok) {
+            int v = 0;
+            for (int i = from; i < from + digits; ++i) {
+                const char16_t c = t[i].unicode();
+                if (c < u'0' || c > u'9')
+                    ok = false;
+                v = v * 10 + int(c - u'0');
+            }
+            return v;
+        };
+        bool ok = true;
+        const int year = number(0, 4, ok), month = number(5, 2, ok), day = number(8, 2, ok);
+        const int hour = number(11, 2, ok), minute = number(14, 2, ok), second = number(17, 2, ok);
+        if (ok && QDate::isValid(year, month, day) && hour < 24 && minute < 60 && second < 60) {
+            static const qint64 epoch = QDate(1970, 1, 1).toJulianDay();
+            return (QDate(year, month, day).toJulianDay() - epoch) * 86400 + hour * 3600 + minute * 60 +
+                   second;
+        }
+    }
+    return civilSeconds(text);
+}
+
 bool isOpenEnd(const QVariant &v)
 {
     if (v.isNull())
@@ -53,6 +83,27 @@ PlayRecordHeader headerFrom(Query &q)
 const QString kHeaderColumns = QStringLiteral(
     "P_ID, T_Name, P_TCName, P_DisCountType, M_Class, M_ID, P_Oprationer, P_StartTime, P_State");
 
+// Rows of one play record usually follow one another: the record found for the last row is
+// kept while the play id stays the same. Rows of ids not asked for are skipped.
+class RecordFinder {
+public:
+    explicit RecordFinder(QHash<QString, LoadedPlayRecord> &records) : records_(records) {}
+    LoadedPlayRecord *find(const QString &playId)
+    {
+        if (!current_ || playId != currentId_) {
+            const auto it = records_.find(playId);
+            current_ = it == records_.end() ? nullptr : &*it;
+            currentId_ = playId;
+        }
+        return current_;
+    }
+
+private:
+    QHash<QString, LoadedPlayRecord> &records_;
+    LoadedPlayRecord *current_ = nullptr;
+    QString currentId_;
+};
+
 void loadChunk(Db &db, const QStringList &ids, QHash<QString, LoadedPlayRecord> &out, int &issued)
 {
     QVariantList params;
@@ -60,17 +111,22 @@ void loadChunk(Db &db, const QStringList &ids, QHash<QString, LoadedPlayRecord> 
     for (const QString &id : ids)
         params << id;
     const QString in = placeholders(int(ids.size()));
+    RecordFinder records(out);
 
     Query stretches = db.exec(
         QStringLiteral("SELECT P_ID, P_StartTime, P_EndTime FROM TimeRecord WHERE P_ID IN (%1)").arg(in),
         params);
     ++issued;
     while (stretches.next()) {
-        LoadedPlayRecord &r = out[stretches.text(0)];
-        const auto start = civilSeconds(stretches.text(1));
+        const QString playId = stretches.text(0);
+        LoadedPlayRecord *r = records.find(playId);
+        if (!r)
+            continue;
+        const QString startText = stretches.text(1);
+        const auto start = storedSeconds(startText);
         if (!start) {
-            setError(r, QStringLiteral("play record %1: stretch start \"%2\" is not a date-time")
-                            .arg(stretches.text(0), stretches.text(1)));
+            setError(*r, QStringLiteral("play record %1: stretch start \"%2\" is not a date-time")
+                             .arg(playId, startText));
             continue;
         }
         PlayStretch s;
@@ -78,14 +134,14 @@ void loadChunk(Db &db, const QStringList &ids, QHash<QString, LoadedPlayRecord> 
         const QVariant end = stretches.value(2);
         if (isOpenEnd(end)) {
             s.running = true;
-        } else if (const auto e = civilSeconds(end.toString())) {
+        } else if (const auto e = storedSeconds(end.toString())) {
             s.end = *e;
         } else {
-            setError(r, QStringLiteral("play record %1: stretch end \"%2\" is not a date-time")
-                            .arg(stretches.text(0), end.toString()));
+            setError(*r, QStringLiteral("play record %1: stretch end \"%2\" is not a date-time")
+                             .arg(playId, end.toString()));
             continue;
         }
-        r.input.stretches.push_back(s);
+        r->input.stretches.push_back(s);
     }
 
     Query lines =
@@ -95,41 +151,49 @@ void loadChunk(Db &db, const QStringList &ids, QHash<QString, LoadedPlayRecord> 
                 params);
     ++issued;
     while (lines.next()) {
-        LoadedPlayRecord &r = out[lines.text(1)];
+        const QString playId = lines.text(1);
+        LoadedPlayRecord *r = records.find(playId);
+        if (!r)
+            continue;
         PlayLine l;
         l.id = lines.value(0).toLongLong();
         l.item = lines.text(2);
         l.feeType = lines.integer(3);
         l.count = lines.number(4);
         l.state = lines.integer(6);
-        if (!lines.isNull(8))
-            l.storedFee = lines.number(8);
+        const QVariant fee = lines.value(8);
+        if (!fee.isNull())
+            l.storedFee = fee.toDouble();
         if (l.state == -1 || l.state == 0) {
             // Not priced; kept so callers see every line.
-            r.input.lines.push_back(std::move(l));
+            r->input.lines.push_back(std::move(l));
             continue;
         }
-        const auto booked = civilSeconds(lines.text(5));
+        const QString bookedText = lines.text(5);
+        const auto booked = storedSeconds(bookedText);
         if (!booked) {
-            setError(r, QStringLiteral("play record %1: line %2 booking time \"%3\" is not a date-time")
-                            .arg(lines.text(1))
-                            .arg(l.id)
-                            .arg(lines.text(5)));
+            setError(*r, QStringLiteral("play record %1: line %2 booking time \"%3\" is not a date-time")
+                             .arg(playId)
+                             .arg(l.id)
+                             .arg(bookedText));
             continue;
         }
         l.bookedAt = *booked;
-        if (l.state == 3 && !isOpenEnd(lines.value(7))) {
-            const auto ended = civilSeconds(lines.text(7));
-            if (!ended) {
-                setError(r, QStringLiteral("play record %1: line %2 end time \"%3\" is not a date-time")
-                                .arg(lines.text(1))
-                                .arg(l.id)
-                                .arg(lines.text(7)));
-                continue;
+        if (l.state == 3) {
+            const QVariant end = lines.value(7);
+            if (!isOpenEnd(end)) {
+                const auto ended = storedSeconds(end.toString());
+                if (!ended) {
+                    setError(*r, QStringLiteral("play record %1: line %2 end time \"%3\" is not a date-time")
+                                     .arg(playId)
+                                     .arg(l.id)
+                                     .arg(end.toString()));
+                    continue;
+                }
+                l.endedAt = *ended;
             }
-            l.endedAt = *ended;
         }
-        r.input.lines.push_back(std::move(l));
+        r->input.lines.push_back(std::move(l));
     }
 
     // A record's own lines are priced as its own, never also as linked.
@@ -138,8 +202,10 @@ void loadChunk(Db &db, const QStringList &ids, QHash<QString, LoadedPlayRecord> 
                                .arg(in),
                            params);
     ++issued;
-    while (linked.next())
-        out[linked.text(0)].input.linked.push_back({linked.text(1), linked.number(2)});
+    while (linked.next()) {
+        if (LoadedPlayRecord *r = records.find(linked.text(0)))
+            r->input.linked.push_back({linked.text(1), linked.number(2)});
+    }
 }
 
 } // namespace

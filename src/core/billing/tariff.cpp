@@ -111,14 +111,14 @@ void Tariff::addFeeMode(const QString &plan, const QString &item, const QString 
                          .arg(plan, item, memberClass);
     if (!mode.error.isEmpty())
         problems_ << mode.error;
-    const FeeModeKey key{plan, item, memberClass};
-    if (!feeModes_.contains(key))
-        feeModes_.insert(key, std::move(mode));
+    PlanFeeModes &modes = feeModes_[FeeModeKey{plan, memberClass}];
+    if (!modes.byItem.contains(item))
+        modes.byItem.insert(item, std::move(mode));
 }
 
 void Tariff::addWindow(const PlanWindowRow &row)
 {
-    WindowSet &set = windows_[WindowKey{row.plan, row.tableClass, row.item, row.memberClass}];
+    WindowSet &set = windows_[WindowKey{row.plan, row.tableClass, row.memberClass}].byItem[row.item];
     plansWithWindows_.insert(row.plan);
 
     PlanWindow w;
@@ -163,8 +163,9 @@ void Tariff::addHoliday(const QString &monthDay)
 
 void Tariff::finish()
 {
-    for (WindowSet &set : windows_)
-        cutDay(set);
+    for (PlanWindows &plan : windows_)
+        for (WindowSet &set : plan.byItem)
+            cutDay(set);
 }
 
 const TariffItem *Tariff::item(const QString &name) const
@@ -175,15 +176,28 @@ const TariffItem *Tariff::item(const QString &name) const
 
 const FeeMode *Tariff::feeMode(const QString &plan, const QString &item, const QString &feeModeClass) const
 {
-    const auto it = feeModes_.constFind(FeeModeKey{plan, item, feeModeClass});
-    return it == feeModes_.cend() ? nullptr : &*it;
+    const PlanFeeModes *modes = planFeeModes(plan, feeModeClass);
+    return modes ? modes->find(item) : nullptr;
 }
 
 const WindowSet *Tariff::windows(const QString &plan, const QString &tableClass, const QString &itemOrClass,
                                  const QString &memberClass) const
 {
-    const auto it = windows_.constFind(WindowKey{plan, tableClass, itemOrClass, memberClass});
+    const PlanWindows *plans = planWindows(plan, tableClass, memberClass);
+    return plans ? plans->find(itemOrClass) : nullptr;
+}
+
+const PlanWindows *Tariff::planWindows(const QString &plan, const QString &tableClass,
+                                       const QString &memberClass) const
+{
+    const auto it = windows_.constFind(WindowKey{plan, tableClass, memberClass});
     return it == windows_.cend() ? nullptr : &*it;
+}
+
+const PlanFeeModes *Tariff::planFeeModes(const QString &plan, const QString &feeModeClass) const
+{
+    const auto it = feeModes_.constFind(FeeModeKey{plan, feeModeClass});
+    return it == feeModes_.cend() ? nullptr : &*it;
 }
 
 bool Tariff::isHoliday(int month, int day) const

@@ -78,6 +78,27 @@ struct WindowSet {
     const PlanWindow *windowAt(int secondOfDay) const;
 };
 
+// The windows of one plan for one table class and member class, by item or fee class: the
+// engine finds this once per priced class and then looks items up by name alone.
+struct PlanWindows {
+    QHash<QString, WindowSet> byItem;
+    const WindowSet *find(const QString &itemOrClass) const
+    {
+        const auto it = byItem.constFind(itemOrClass);
+        return it == byItem.cend() ? nullptr : &*it;
+    }
+};
+
+// The fee modes of one plan for one stored member class, by item.
+struct PlanFeeModes {
+    QHash<QString, FeeMode> byItem;
+    const FeeMode *find(const QString &item) const
+    {
+        const auto it = byItem.constFind(item);
+        return it == byItem.cend() ? nullptr : &*it;
+    }
+};
+
 class Tariff {
 public:
     void addItem(TariffItem item);
@@ -92,6 +113,9 @@ public:
     const FeeMode *feeMode(const QString &plan, const QString &item, const QString &feeModeClass) const;
     const WindowSet *windows(const QString &plan, const QString &tableClass, const QString &itemOrClass,
                              const QString &memberClass) const;
+    const PlanWindows *planWindows(const QString &plan, const QString &tableClass,
+                                   const QString &memberClass) const;
+    const PlanFeeModes *planFeeModes(const QString &plan, const QString &feeModeClass) const;
     bool planHasWindows(const QString &plan) const { return plansWithWindows_.contains(plan); }
     bool isHoliday(int month, int day) const;
 
@@ -102,25 +126,22 @@ public:
 
 private:
     struct FeeModeKey {
-        QString plan, item, memberClass;
+        QString plan, memberClass;
         bool operator==(const FeeModeKey &) const = default;
     };
     struct WindowKey {
-        QString plan, tableClass, item, memberClass;
+        QString plan, tableClass, memberClass;
         bool operator==(const WindowKey &) const = default;
     };
-    friend size_t qHash(const FeeModeKey &k, size_t seed)
-    {
-        return qHashMulti(seed, k.plan, k.item, k.memberClass);
-    }
+    friend size_t qHash(const FeeModeKey &k, size_t seed) { return qHashMulti(seed, k.plan, k.memberClass); }
     friend size_t qHash(const WindowKey &k, size_t seed)
     {
-        return qHashMulti(seed, k.plan, k.tableClass, k.item, k.memberClass);
+        return qHashMulti(seed, k.plan, k.tableClass, k.memberClass);
     }
 
     QHash<QString, TariffItem> items_;
-    QHash<FeeModeKey, FeeMode> feeModes_;
-    QHash<WindowKey, WindowSet> windows_;
+    QHash<FeeModeKey, PlanFeeModes> feeModes_;
+    QHash<WindowKey, PlanWindows> windows_;
     QSet<QString> plansWithWindows_;
     std::bitset<13 * 32> holidays_;
     QStringList problems_;
