@@ -301,19 +301,19 @@ bool priceTimedLine(const ClassContext &c, const ResolvedLine &rl, std::vector<P
                     break;
                 const Piece covered{p.anchor, dayStart + std::max<qint64>(part.from, fromSecond),
                                     dayStart + std::min<qint64>(part.to, toSecond)};
-                const int c2 = covered.minutes();
-                if (c2 <= 0)
+                const int coveredMinutes = covered.minutes();
+                if (coveredMinutes <= 0)
                     continue;
-                charged += c2;
+                charged += coveredMinutes;
                 if (part.window < 0) {
                     // Minutes no window covers are charged at the list price.
-                    m += c2 * item.fee / item.countUnit * line.count;
+                    m += coveredMinutes * item.fee / item.countUnit * line.count;
                 } else {
                     const PlanWindow &w = set->windows[size_t(part.window)];
                     const double rate = w.rate(day);
                     const double perMinute =
                         w.isDiscount ? rate * item.fee / item.countUnit : rate / item.countUnit;
-                    m += c2 * perMinute * line.count;
+                    m += coveredMinutes * perMinute * line.count;
                 }
             }
         }
