@@ -62,8 +62,10 @@ double roundDecimal(double value, int decimals, Tie tie)
             digits.insert(digits.begin(), '1');
     }
     std::string out = digits.substr(0, digits.size() - decimals);
-    if (decimals > 0)
-        out += "." + digits.substr(digits.size() - decimals);
+    if (decimals > 0) {
+        out.push_back('.');
+        out.append(digits, digits.size() - decimals, std::string::npos);
+    }
     double result = std::strtod(out.c_str(), nullptr);
     if (value < 0)
         result = -result;

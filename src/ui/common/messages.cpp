@@ -57,7 +57,9 @@ int showMessage(QWidget *parent, MessageKind kind, const QString &text, const QS
         pushButtons << box.addButton(shown.at(i), QMessageBox::AcceptRole);
     }
     box.setDefaultButton(pushButtons.first());
-    const int escapeIndex = shown.size() > 1 ? 1 : 0;
+    // Escape cancels where the box offers 取消 (是/否/取消 questions), else it answers 否.
+    const qsizetype cancel = shown.indexOf(QStringLiteral("取消"));
+    const int escapeIndex = cancel >= 0 ? int(cancel) : (shown.size() > 1 ? 1 : 0);
     box.setEscapeButton(pushButtons.at(escapeIndex));
     box.exec();
     const qsizetype pressed = pushButtons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));

@@ -13,7 +13,8 @@ namespace lanvira::ui {
 enum class MessageKind { Warning, Information, Question, Error };
 
 // Shows `text` with the given buttons (none = 确定) and returns the index of the button
-// pressed. Escape or closing the box answers with the second button (否), if there is one.
+// pressed. Escape or closing the box answers 取消 when the box has it, else the second
+// button (否), if there is one.
 int showMessage(QWidget *parent, MessageKind kind, const QString &text, const QStringList &buttons);
 
 void warn(QWidget *parent, const QString &text);

@@ -1,6 +1,7 @@
 // The main window.
 #include "tables/mainform.h"
 
+#include "access/admindialogs.h"
 #include "access/roles.h"
 #include "common/deskcontext.h"
 #include "common/errorreport.h"
@@ -334,6 +335,14 @@ void TMainForm::registerCommands()
     dispatcher_.add(command::Help, [this] { dispatcher_.runLink(QStringLiteral("Help.chm")); });
     for (const QString &name : {kTableModule, kTableClassModule, kModeModule, kPlanModule, kHolidayModule})
         dispatcher_.add(name, [this, name] { openVenueWindow(name); });
+    dispatcher_.add(QStringLiteral("系统角色管理"), [this] {
+        TSysRoleF window({ctx_.db, ctx_.clock, ctx_.session, ctx_.folder.outputDir()}, this);
+        window.exec();
+    });
+    dispatcher_.add(kOperatorModule, [this] {
+        TSysUserInfF window({ctx_.db, ctx_.clock, ctx_.session, ctx_.folder.outputDir()}, this);
+        window.exec();
+    });
 }
 
 void TMainForm::buildMenus()
