@@ -19,10 +19,10 @@ inline qint64 at(const QString &text)
 }
 
 // "2026-06-01 10:00:00>2026-06-01 11:00:00; 2026-06-01 12:00:00>" — an empty end runs.
-inline std::vector<PlayStretch> stretchesFrom(const QString &spec)
+inline std::vector<PlayStretch> stretchesFrom(const QString &text)
 {
     std::vector<PlayStretch> out;
-    for (const QString &part : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList ends = part.split(QLatin1Char('>'));
         PlayStretch s;
         s.start = at(ends.value(0).trimmed());
@@ -40,9 +40,9 @@ inline std::vector<PlayStretch> stretchesFrom(const QString &spec)
 // factors) or p (prices per count unit); rates one value for all eight days or eight values
 // separated by commas (Monday .. Sunday, holiday).
 inline void addWindows(Tariff &t, const QString &plan, const QString &tableClass, const QString &item,
-                       const QString &memberClass, const QString &spec)
+                       const QString &memberClass, const QString &text)
 {
-    for (const QString &w : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &w : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList f = w.simplified().split(QLatin1Char(' '));
         PlanWindowRow row;
         row.plan = plan;
@@ -66,10 +66,10 @@ inline void addWindows(Tariff &t, const QString &plan, const QString &tableClass
 }
 
 // "unit=30 grace=10 switch=0 free=0 min=0"; missing keys are 0 (unit 1).
-inline FeeMode feeModeFrom(const QString &spec)
+inline FeeMode feeModeFrom(const QString &text)
 {
     FeeMode m;
-    for (const QString &kv : spec.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &kv : text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString key = kv.section(QLatin1Char('='), 0, 0);
         const QString value = kv.section(QLatin1Char('='), 1);
         if (key == QLatin1String("unit"))

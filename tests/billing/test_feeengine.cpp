@@ -35,12 +35,12 @@ QString onMonday(const QString &time)
 }
 
 // "10:00>11:30; 12:00>" on Monday, or full date-times when the text holds a date.
-QString mondayStretches(const QString &spec)
+QString mondayStretches(const QString &text)
 {
-    if (spec.contains(QLatin1Char('-')))
-        return spec;
+    if (text.contains(QLatin1Char('-')))
+        return text;
     QStringList out;
-    for (const QString &part : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList ends = part.split(QLatin1Char('>'));
         QString s =
             onMonday(ends.value(0).trimmed() + (ends.value(0).count(QLatin1Char(':')) == 1 ? ":00" : ""));
