@@ -68,19 +68,12 @@ int runCheckout(const QStringList &arguments)
                                          "transaction, the receipt) and prints the settled play record as one JSON "
                                          "object.")))
         return kExitUsage;
-    const QString table = parser.value(QStringLiteral("table")).trimmed();
-    if (table.isEmpty()) {
-        printError(QStringLiteral("--table is required"));
+    QString table;
+    if (!requiredOption(parser, QStringLiteral("table"), &table))
         return kExitUsage;
-    }
     QDateTime at;
-    if (parser.isSet(QStringLiteral("at"))) {
-        at = parseDateTimeText(parser.value(QStringLiteral("at")).trimmed());
-        if (!at.isValid()) {
-            printError(QStringLiteral("--at is not a time of the form yyyy-MM-dd HH:mm:ss"));
-            return kExitUsage;
-        }
-    }
+    if (!momentOption(parser, &at))
+        return kExitUsage;
     std::optional<double> cash;
     std::optional<double> cardAmount;
     std::optional<double> voucher;

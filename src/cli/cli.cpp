@@ -4,6 +4,7 @@
 #include "data/databaseini.h"
 #include "data/installer.h"
 #include "data/schema.h"
+#include "common/timetext.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -60,6 +61,29 @@ bool parseCommandLine(QCommandLineParser &parser, const QStringList &arguments, 
         QTextStream(stdout) << text;
         std::exit(0);
     }
+    return true;
+}
+
+bool requiredOption(const QCommandLineParser &parser, const QString &name, QString *value)
+{
+    *value = parser.value(name).trimmed();
+    if (!value->isEmpty())
+        return true;
+    printError(QStringLiteral("--%1 is required").arg(name));
+    return false;
+}
+
+bool momentOption(const QCommandLineParser &parser, QDateTime *at)
+{
+    if (!parser.isSet(QStringLiteral("at")))
+        return true;
+    const QString text = parser.value(QStringLiteral("at")).trimmed();
+    const QDateTime parsed = QDateTime::fromString(text, QLatin1String(kDateTimeFormat));
+    if (!parsed.isValid()) {
+        printError(QStringLiteral("--at \"%1\" is not a time of the form yyyy-MM-dd HH:mm:ss").arg(text));
+        return false;
+    }
+    *at = parsed;
     return true;
 }
 

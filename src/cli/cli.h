@@ -5,6 +5,7 @@
 #include "data/db.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -35,6 +36,12 @@ DataFolder dataFolderFrom(const QCommandLineParser &parser);
 
 // Opens the database of the data folder; prints the reason and returns null on failure.
 std::unique_ptr<Db> openDatabase(const DataFolder &folder);
+
+// --NAME as a required text: prints "--NAME is required" and returns false when it is empty.
+bool requiredOption(const QCommandLineParser &parser, const QString &name, QString *value);
+// --at as "yyyy-MM-dd HH:mm:ss": `at` is left as it is when the option is absent; a
+// malformed time is printed and false returned.
+bool momentOption(const QCommandLineParser &parser, QDateTime *at);
 
 void printError(const QString &message);
 void printOut(const QString &text);

@@ -40,19 +40,12 @@ int runOpen(const QStringList &arguments)
                                          "operator's settings, play record, base lines, first stretch, deposit "
                                          "reminder) and prints the play record as one JSON object.")))
         return kExitUsage;
-    const QString table = parser.value(QStringLiteral("table")).trimmed();
-    if (table.isEmpty()) {
-        printError(QStringLiteral("--table is required"));
+    QString table;
+    if (!requiredOption(parser, QStringLiteral("table"), &table))
         return kExitUsage;
-    }
     QDateTime at;
-    if (parser.isSet(QStringLiteral("at"))) {
-        at = parseDateTimeText(parser.value(QStringLiteral("at")).trimmed());
-        if (!at.isValid()) {
-            printError(QStringLiteral("--at is not a time of the form yyyy-MM-dd HH:mm:ss"));
-            return kExitUsage;
-        }
-    }
+    if (!momentOption(parser, &at))
+        return kExitUsage;
     const QString deposit = parser.value(QStringLiteral("deposit")).trimmed();
     if (!deposit.isEmpty() && (deposit.size() > 5 || deposit.contains(QRegularExpression(QStringLiteral("\\D"))))) {
         printError(QStringLiteral("--deposit takes at most 5 digits"));

@@ -62,14 +62,8 @@ int runPrice(const QStringList &arguments)
         return kExitUsage;
     }
     QDateTime at = SystemClock().now();
-    if (parser.isSet(QStringLiteral("at"))) {
-        const QString text = parser.value(QStringLiteral("at")).trimmed();
-        at = QDateTime::fromString(text, QLatin1String(kDateTimeFormat));
-        if (!at.isValid()) {
-            printError(QStringLiteral("--at \"%1\" is not a time of the form yyyy-MM-dd HH:mm:ss").arg(text));
-            return kExitUsage;
-        }
-    }
+    if (!momentOption(parser, &at))
+        return kExitUsage;
     const qint64 now = civilSeconds(at);
 
     auto db = openDatabase(dataFolderFrom(parser));
