@@ -177,21 +177,6 @@ QStringList withSuffix(const QStringList &texts, const QString &suffix)
 
 } // namespace
 
-AdminOutcome runAdmin(QWidget *parent, const std::function<AdminOutcome(bool confirmed)> &operation)
-{
-    AdminOutcome out = operation(false);
-    if (out.step == AdminStep::Confirm) {
-        if (!ask(parent, out.message))
-            return out;
-        out = operation(true);
-    }
-    if (out.step == AdminStep::Refused && !out.message.isEmpty())
-        warn(parent, out.message);
-    else if (out.ok() && !out.message.isEmpty())
-        inform(parent, out.message);
-    return out;
-}
-
 // ---------------------------------------------------------------- roles
 
 TSysRoleF::TSysRoleF(AdminContext context, QWidget *parent)
@@ -309,7 +294,7 @@ void TSysRoleF::save()
     r.memo = memo_->text();
     r.ticks = ticks();
     r.operatorName = ctx_.session.operatorName;
-    const AdminOutcome out = runAdmin(this, [&](bool confirmed) {
+    const AdminOutcome out = runService(this, [&](bool confirmed) {
         r.confirmed = confirmed;
         return saveRole(ctx_.db, ctx_.clock, r);
     });
@@ -328,7 +313,7 @@ void TSysRoleF::deleteSelectedRole()
         warn(this, kChooseRowFirst);
         return;
     }
-    const AdminOutcome out = runAdmin(this, [&](bool confirmed) {
+    const AdminOutcome out = runService(this, [&](bool confirmed) {
         return deleteRole(ctx_.db, ctx_.clock, name, ctx_.session.operatorName, confirmed);
     });
     if (out.ok()) {
@@ -502,7 +487,7 @@ OperatorRequest TSysUserSetF::request() const
 void TSysUserSetF::save()
 {
     OperatorRequest r = request();
-    const AdminOutcome out = runAdmin(this, [&](bool confirmed) {
+    const AdminOutcome out = runService(this, [&](bool confirmed) {
         r.confirmed = confirmed;
         return modifying_ ? modifyOperator(ctx_.db, ctx_.clock, r) : addOperator(ctx_.db, ctx_.clock, r);
     });
@@ -538,7 +523,7 @@ void TSysUserSetF::deleteChosenOperator()
     if (!ask(this, QStringLiteral("是否真的要删除此操作员:") + account + QStringLiteral("？")))
         return;
     const AdminOutcome out =
-        runAdmin(this, [&](bool) { return deleteOperator(ctx_.db, ctx_.clock, account, ctx_.session.operatorName, true); });
+        runService(this, [&](bool) { return deleteOperator(ctx_.db, ctx_.clock, account, ctx_.session.operatorName, true); });
     if (out.ok())
         refreshRoleOperators();
 }
@@ -621,7 +606,7 @@ void TSysUserInfF::deleteOperator()
     }
     if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kOperatorModule, AuthKind::Delete))
         return;
-    const AdminOutcome out = runAdmin(this, [&](bool confirmed) {
+    const AdminOutcome out = runService(this, [&](bool confirmed) {
         return lanvira::deleteOperator(ctx_.db, ctx_.clock, account, ctx_.session.operatorName, confirmed);
     });
     if (out.ok())

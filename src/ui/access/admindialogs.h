@@ -31,10 +31,6 @@ struct AdminContext {
     QString outputDir;
 };
 
-// Runs a maintenance operation: a question is asked (是/否) and the operation repeated
-// confirmed on 是; refusals are warnings, successes information. Returns the final outcome.
-AdminOutcome runAdmin(QWidget *parent, const std::function<AdminOutcome(bool confirmed)> &operation);
-
 class TSysRoleF : public QDialog {
     Q_OBJECT
 public:
