@@ -875,19 +875,19 @@ Generated generate(QRandomGenerator &rng)
     const QStringList memberClasses{kNoMemberClass, kGoldCard};
     const int units[] = {0, 1, 15, 30, 60};
     const double countUnits[] = {1, 30, 60};
-    struct Spec {
+    struct GeneratedItem {
         QString name;
         QString className;
         bool timed;
     };
-    const Spec specs[] = {{kTableFee, kBaseFeeClass, true},
+    const GeneratedItem generatedItems[] = {{kTableFee, kBaseFeeClass, true},
                           {kLampFee, kBaseFeeClass, true},
                           {kOpeningFee, kBaseFeeClass, false},
                           {kCola, kGoodsFeeClass, false},
                           {kCrisps, kGoodsFeeClass, false},
                           {kCoach, kServicesFeeClass, true},
                           {QStringLiteral("球杆"), kRentalsFeeClass, true}};
-    for (const Spec &s : specs) {
+    for (const GeneratedItem &s : generatedItems) {
         TariffItem i =
             item(s.name, s.className, rng.bounded(1, 12000) / 100.0, s.timed ? countUnits[rng.bounded(3)] : 1,
                  rng.bounded(3) == 0 ? rng.bounded(10) : 0, units[rng.bounded(5)]);
@@ -955,7 +955,7 @@ Generated generate(QRandomGenerator &rng)
     const int lines = rng.bounded(5, 21);
     const int states[] = {1, 1, 1, 2, 3, -1, 0};
     for (int k = 0; k < lines; ++k) {
-        const Spec &s = specs[rng.bounded(int(std::size(specs)))];
+        const GeneratedItem &s = generatedItems[rng.bounded(int(std::size(generatedItems)))];
         PlayLine l;
         l.id = 100 + k;
         l.item = s.name;
