@@ -9,7 +9,7 @@
 #include "billing/tariffloader.h"
 #include "common/timetext.h"
 #include "data/db.h"
-#include "data/installer.h"
+#include "setup/installer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "common/clock.h"
 #include "common/timetext.h"
 #include "data/db.h"
-#include "data/installer.h"
+#include "setup/installer.h"
 #include "tables/board.h"
 #include "venue/tariffrevision.h"
 

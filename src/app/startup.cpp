@@ -11,7 +11,7 @@
 #include "common/messages.h"
 #include "data/databaseini.h"
 #include "data/inifile.h"
-#include "data/installer.h"
+#include "setup/installer.h"
 #include "data/parameters.h"
 #include "lights/operatornotice.h"
 #include "tables/mainform.h"

@@ -2,7 +2,7 @@
 #include "cli.h"
 
 #include "data/databaseini.h"
-#include "data/installer.h"
+#include "setup/installer.h"
 #include "data/schema.h"
 #include "common/timetext.h"
 

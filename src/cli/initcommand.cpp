@@ -3,7 +3,7 @@
 
 #include "common/clock.h"
 #include "data/databaseini.h"
-#include "data/installer.h"
+#include "setup/installer.h"
 #include "data/schema.h"
 
 #include <QFile>

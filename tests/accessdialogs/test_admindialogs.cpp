@@ -8,7 +8,7 @@
 #include "common/messages.h"
 #include "common/password.h"
 #include "testdb.h"
-#include "venue/venueui.h"
+#include "common/sortablegrid.h"
 
 #include <QApplication>
 #include <QComboBox>

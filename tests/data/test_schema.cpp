@@ -1,6 +1,6 @@
 // The schema on both engines: same tables and columns, defaults, identities, unique
 // indexes, text date-times, transactions and error texts.
-#include "data/installer.h"
+#include "setup/installer.h"
 #include "data/schema.h"
 #include "testdb.h"
 

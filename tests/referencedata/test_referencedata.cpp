@@ -9,9 +9,9 @@
 #include "common/password.h"
 #include "common/timetext.h"
 #include "common/permissions.h"
-#include "data/installer.h"
+#include "setup/installer.h"
 #include "data/parameters.h"
-#include "data/referencedata.h"
+#include "setup/referencedata.h"
 #include "testdb.h"
 
 #include <QSet>

@@ -2,7 +2,7 @@
 #include "testdb.h"
 
 #include "common/clock.h"
-#include "data/installer.h"
+#include "setup/installer.h"
 
 #include <QDir>
 #include <QRandomGenerator>

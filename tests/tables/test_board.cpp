@@ -142,14 +142,29 @@ void TestBoard::pausedTimeAndPausedFees()
 
 void TestBoard::statementsDoNotGrowWithTables()
 {
+    // Counted by the connection itself: a statement the board issues without counting it
+    // still shows. A refresh that stores changed line fees is measured as well.
     TestDb t(currentDialect(), Content::DemoHall);
     const auto tariff = loadTariff(*t);
+    auto refresh = [&](const QString &when, bool storeFees, int *linesStored) {
+        const quint64 before = t->statementCount();
+        *linesStored = buildBoard(*t, *tariff, 2, at(when), storeFees).linesStored;
+        return t->statementCount() - before;
+    };
+    int stored = 0;
     openTable(*t, QStringLiteral("1号台"), QStringLiteral("P1"), QStringLiteral("Admin"));
-    const int one = buildBoard(*t, *tariff, 2, at(QStringLiteral("2026-12-16 11:00:00")), false).statements;
+    const quint64 oneRead = refresh(QStringLiteral("2026-12-16 11:00:00"), false, &stored);
+    const quint64 oneStore = refresh(QStringLiteral("2026-12-16 11:00:00"), true, &stored);
+    QCOMPARE(stored, 1);
     for (int i = 2; i <= 7; ++i)
         openTable(*t, QStringLiteral("%1号台").arg(i), QStringLiteral("P%1").arg(i), QStringLiteral("Admin"));
-    const int seven = buildBoard(*t, *tariff, 2, at(QStringLiteral("2026-12-16 11:00:00")), false).statements;
-    QCOMPARE(seven, one);
+    const quint64 sevenRead = refresh(QStringLiteral("2026-12-16 11:00:00"), false, &stored);
+    const quint64 sevenStore = refresh(QStringLiteral("2026-12-16 12:00:00"), true, &stored);
+    QCOMPARE(stored, 7);
+    QVERIFY(oneRead > 0);
+    QVERIFY(oneStore > oneRead);
+    QCOMPARE(sevenRead, oneRead);
+    QCOMPARE(sevenStore, oneStore);
 }
 
 void TestBoard::checkedOutElsewhereTurnsIdle()

@@ -9,6 +9,7 @@
 #include "common/timetext.h"
 #include "data/db.h"
 #include "data/parameters.h"
+#include "lights/lampsettings.h"
 #include "tables/board.h"
 #include "tables/opentable.h"
 

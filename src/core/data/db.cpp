@@ -134,6 +134,7 @@ void Db::fail(const QSqlError &error, const QString &sql) const
 
 Query Db::exec(const QString &sql, const QVariantList &params)
 {
+    ++statements_;
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (params.isEmpty()) {
@@ -234,10 +235,12 @@ void Db::rollback()
         depth_ = 0;
         pendingAfterCommit_.clear();
         QSqlQuery q(db_);
+        ++statements_;
         q.exec(QStringLiteral("ROLLBACK"));
     } else {
         --depth_;
         QSqlQuery q(db_);
+        statements_ += 2;
         q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT lv_sp%1").arg(depth_));
         q.exec(QStringLiteral("RELEASE SAVEPOINT lv_sp%1").arg(depth_));
     }

@@ -94,6 +94,10 @@ public:
 
     bool tableExists(const QString &table);
 
+    // Statements sent to the database on this connection so far (every exec, including
+    // those of transactions and savepoints). Tests and benchmarks compare it before and after.
+    quint64 statementCount() const { return statements_; }
+
     // The driver of this connection, for notifications (PostgreSQL LISTEN).
     QSqlDriver *driver() const { return db_.driver(); }
 
@@ -109,6 +113,7 @@ private:
     QString connectionName_;
     QSqlDatabase db_;
     int depth_ = 0;
+    quint64 statements_ = 0;
     std::vector<std::function<void()>> pendingAfterCommit_;
 };
 

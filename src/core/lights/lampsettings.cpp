@@ -76,4 +76,11 @@ int readLampChannel(Db &db, const QString &table)
     return v.isValid() && !v.isNull() ? v.toInt() : 0;
 }
 
+bool lampFollowsOpenAndCheckout(Db &db, const QString &operatorName)
+{
+    // Stored as "1"/"0" by the settings window; "是" is read as on too.
+    const QString v = parameterOrDefault(db, operatorName, param::LampOnOpenOffCheckout).trimmed();
+    return v == QLatin1String("1") || isYes(v);
+}
+
 } // namespace lanvira

@@ -33,6 +33,9 @@ struct LampSettings {
 // stricter acknowledged mode; a server port that is not a port number counts as not set.
 LampSettings readLampSettings(Db &db, const QString &operatorName);
 
+// 开台自动开灯、结账自动关灯 of the operator: opening switches the lamp on, checkout off.
+bool lampFollowsOpenAndCheckout(Db &db, const QString &operatorName);
+
 // Whether the login and the program exit tell the light server about the operator.
 bool operatorNoticeEnabled(const LampSettings &settings);
 

@@ -7,6 +7,7 @@
 #include "data/db.h"
 #include "data/parameters.h"
 #include "lights/boardlamps.h"
+#include "lights/lampsettings.h"
 #include "lights/lampswitch.h"
 #include "members/cardcheck.h"
 #include "tables/tablenotifier.h"
@@ -59,13 +60,6 @@ int defaultFeeModeIndex(const QStringList &modes)
         if (modes.at(i).contains(QStringLiteral("计时")))
             return i;
     return -1;
-}
-
-bool lampFollowsOpenAndCheckout(Db &db, const QString &operatorName)
-{
-    // Stored as "1"/"0" by the settings window; "是" is read as on too.
-    const QString v = parameterOrDefault(db, operatorName, param::LampOnOpenOffCheckout).trimmed();
-    return v == QLatin1String("1") || isYes(v);
 }
 
 QString defaultChargePlan(Db &db)

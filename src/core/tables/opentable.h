@@ -25,9 +25,6 @@ inline const QString kAutoCheckoutAction = QStringLiteral("自动结账");
 QStringList feeModesForClass(Db &db, const QString &tableClass);
 int defaultFeeModeIndex(const QStringList &modes);
 
-// 开台自动开灯、结账自动关灯 of the operator: opening switches the lamp on, checkout off.
-bool lampFollowsOpenAndCheckout(Db &db, const QString &operatorName);
-
 // The default charge plan: the first plan whose rows carry the default flag; empty if none.
 QString defaultChargePlan(Db &db);
 

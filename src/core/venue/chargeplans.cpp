@@ -5,7 +5,7 @@
 #include "common/clock.h"
 #include "common/logs.h"
 #include "data/db.h"
-#include "data/referencedata.h"
+#include "data/catalogue.h"
 #include "venue/tableclasses.h"
 #include "venue/tariffrevision.h"
 #include "venue/venuecommon.h"

@@ -4,7 +4,7 @@
 #include "common/clock.h"
 #include "common/logs.h"
 #include "data/db.h"
-#include "data/referencedata.h"
+#include "data/catalogue.h"
 #include "venue/tariffrevision.h"
 #include "venue/venuecommon.h"
 

@@ -7,7 +7,8 @@
 #include "common/messages.h"
 #include "common/permissions.h"
 #include "common/session.h"
-#include "venue/venueui.h"
+#include "common/formwidgets.h"
+#include "common/sortablegrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // Command dispatch and menu links.
 #include "shell/commanddispatcher.h"
 
-#include "data/referencedata.h"
+#include "data/catalogue.h"
 
 #include <QDesktopServices>
 #include <QDir>

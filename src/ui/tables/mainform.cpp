@@ -10,7 +10,7 @@
 #include "common/permissions.h"
 #include "common/timetext.h"
 #include "data/parameters.h"
-#include "data/referencedata.h"
+#include "data/catalogue.h"
 #include "members/cardcheck.h"
 #include "shell/aboutdialog.h"
 #include "shell/commandicons.h"

@@ -7,8 +7,8 @@
 #include "common/logs.h"
 #include "common/money.h"
 #include "common/password.h"
-#include "data/installer.h"
-#include "data/referencedata.h"
+#include "setup/installer.h"
+#include "setup/referencedata.h"
 
 #include <array>
 

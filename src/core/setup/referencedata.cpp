@@ -1,12 +1,12 @@
 // Reference rows of a new installation: parameter catalogue, menus, set-up steps,
 // consumption classes, stations, roles and the Admin operator.
-#include "data/referencedata.h"
+#include "setup/referencedata.h"
 
 #include "access/authorise.h"
 #include "access/roles.h"
 #include "billing/feeclasses.h"
 #include "common/permissions.h"
-#include "data/installer.h"
+#include "setup/installer.h"
 #include "data/parameters.h"
 
 #include <vector>

@@ -1,5 +1,5 @@
 // Creating a new database.
-#include "data/installer.h"
+#include "setup/installer.h"
 
 #include "common/clock.h"
 #include "common/password.h"
