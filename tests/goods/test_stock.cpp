@@ -3,6 +3,7 @@
 // warehouse-to-bar transfer, the pending-issue list, the issue that cannot happen twice,
 // the slip texts, returns put back by record, and the stock status.
 #include "common/clock.h"
+#include "common/gbk.h"
 #include "goods/goods.h"
 #include "stock/issue.h"
 #include "stock/stock.h"
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void issueTwiceRefused();
     void slipTexts();
     void putBackOneOfTwo();
+    void manualIssueAndHistories();
     void stockStatus();
 };
 
@@ -582,6 +584,71 @@ void TestStock::putBackOneOfTwo()
     QVERIFY(putBackReturns(*t, clock, a).ok());
     QCOMPARE(bar(*t, kCola), std::optional<double>(27));
     QVERIFY(waitingTakeAwayReturns(*t).empty());
+}
+
+void TestStock::manualIssueAndHistories()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    FixedClock clock(QDateTime(QDate(2026, 12, 2), QTime(22, 0)));
+    const QString table = QStringLiteral("2号台");
+    // Waiting lines of two play records of one table: the manual slip takes both.
+    addLine(*t, QStringLiteral("P-A"), table, kCola, 1, 5, QStringLiteral("小王"), QStringLiteral("2026-12-02 19:00:00"));
+    addLine(*t, QStringLiteral("P-B"), table, kCola, 2, 5, QStringLiteral("小王"), QStringLiteral("2026-12-02 21:00:00"));
+    addLine(*t, QStringLiteral("P-B"), table, kTea, 1, 5, QStringLiteral("无"), QStringLiteral("2026-12-02 21:01:00"));
+    QCOMPARE(manualIssueTables(*t, kBar), QStringList{table});
+    const IssueSlip slip = buildManualIssueSlip(*t, IssueKind::Table, table, kBar, QStringLiteral("小王"));
+    QCOMPARE(slip.number, QStringLiteral("P-A"));
+    QCOMPARE(slip.total, 3.0);
+    const IssueOutcome out = issueGoods(*t, clock, slip, kOp, true);
+    QCOMPARE(out.message, QStringLiteral("桌台 2号台 的消费品出库成功,是否打印出库小票？"));
+    QCOMPARE(rows(*t, QStringLiteral("SELECT log_type FROM SysLog WHERE log_type LIKE :v1"), {QStringLiteral("销售出库%")}),
+             QStringList{QStringLiteral("销售出库信息  桌台：2号台小票号:P-A")});
+    QCOMPARE(t->scalar(QStringLiteral("SELECT count(*) FROM TableConsumerDetail WHERE p_state = 0")).toInt(), 1);
+
+    const QStringList away = manualTakeAwaySlipText(QStringLiteral("WM1"), QStringLiteral("小李"),
+                                                    {{kCola, 3, 0.75, QStringLiteral("小李")}}, QStringLiteral("小李"))
+                                 .split(QLatin1Char('\n'));
+    QCOMPARE(away.size(), 10);
+    QCOMPARE(away[2], QString(74, QLatin1Char('-')));
+    QCOMPARE(away[5], gbkPadRight(kCola, 30) + gbkPadRight(QStringLiteral("3"), 30) + gbkPadRight(QStringLiteral("0.75"), 30));
+    QCOMPARE(away[7], gbkPadRight(QStringLiteral("合计："), 30) + QStringLiteral("3") + QString(29, QLatin1Char(' ')) +
+                          gbkPadRight(QStringLiteral("0.75"), 60));
+    QCOMPARE(away[8], QString(58, QLatin1Char('-')));
+
+    // The issue history lists issues, not transfers; deleting a row changes nothing else.
+    QVERIFY(transferToBar(*t, clock, {kCola, 1, kBar, kOp}).ok());
+    const QString from = QStringLiteral("2026-12-02 00:00:00");
+    const QString to = QStringLiteral("2026-12-02 23:59:59");
+    const auto issued = issueHistory(*t, from, to, IssueFilter::All);
+    QCOMPARE(issued.size(), size_t(1));
+    QCOMPARE(issued.front().kind, kTableIssueKind);
+    QCOMPARE(issueHistory(*t, from, to, IssueFilter::TakeAway).size(), size_t(0));
+    QCOMPARE(transferHistory(*t, from, to).size(), size_t(1));
+    QCOMPARE(deleteIssueHistory(*t, clock, issued.front().id, kOp, false).message,
+             QStringLiteral("您是否要删除消费项目：P-A？"));
+    const QString lines = rows(*t, QStringLiteral("SELECT * FROM TableConsumerDetail ORDER BY TCD_ID")).join(QLatin1Char(';'));
+    QVERIFY(deleteIssueHistory(*t, clock, issued.front().id, kOp, true).ok());
+    QVERIFY(issueHistory(*t, from, to, IssueFilter::All).empty());
+    QCOMPARE(transferHistory(*t, from, to).size(), size_t(1));
+    QCOMPARE(rows(*t, QStringLiteral("SELECT * FROM TableConsumerDetail ORDER BY TCD_ID")).join(QLatin1Char(';')), lines);
+
+    // The return history and the delete of one return record.
+    const QString insert = QStringLiteral("INSERT INTO BackGoodsRecord (P_Id, CM_Name, BGR_Count, BGR_Time, BGR_OP, "
+                                          "BGR_Type, BGR_Bar, BGR_Table, TCR) VALUES (:v1, :v2, 1, :v3, 'Admin', :v4, "
+                                          "'收银台', :v5, '无')");
+    const qint64 waiting = t->insertReturningId(insert, {QStringLiteral("P-A"), kCola, QStringLiteral("2026-12-02 20:00:00"), 0, table},
+                                                QStringLiteral("BGR_ID"));
+    t->insertReturningId(insert, {QStringLiteral("P-B"), kTea, QStringLiteral("2026-12-02 20:10:00"), 2, table},
+                         QStringLiteral("BGR_ID"));
+    QCOMPARE(returnHistory(*t, from, to, ReturnFilter::Waiting).size(), size_t(1));
+    QCOMPARE(returnHistory(*t, from, to, ReturnFilter::TablePutBack).size(), size_t(1));
+    QCOMPARE(returnHistory(*t, from, to, ReturnFilter::TakeAwayPutBack).size(), size_t(0));
+    const QStringList stock = rows(*t, QStringLiteral("SELECT * FROM Bar_Stocks ORDER BY s_gn"));
+    QCOMPARE(deleteReturnRecord(*t, clock, IssueKind::Table, waiting, kOp, false).message,
+             QStringLiteral("您是否要删除P-A的基本信息？"));
+    QVERIFY(deleteReturnRecord(*t, clock, IssueKind::Table, waiting, kOp, true).ok());
+    QCOMPARE(t->scalar(QStringLiteral("SELECT count(*) FROM BackGoodsRecord")).toInt(), 1);
+    QCOMPARE(rows(*t, QStringLiteral("SELECT * FROM Bar_Stocks ORDER BY s_gn")), stock);
 }
 
 void TestStock::stockStatus()

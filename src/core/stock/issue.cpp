@@ -207,12 +207,20 @@ IssueOutcome issueGoods(Db &db, const Clock &clock, const IssueSlip &slip, const
                               "CM_OutOp, CM_OutUndefined) VALUES (:v1, :v2, :v3, :v4, :v5, :v6, :v7, :v8)"),
                {slip.number, issueKindText(slip.kind), slip.total, slip.receiver, dateTimeText(clock.now()),
                 kOutTypeIssue, operatorName, slip.text});
-    writeSysLog(db, clock, operatorName,
-                table ? QStringLiteral("台内销售出库信息  桌台：") + slip.table + QStringLiteral("小票号:") + slip.number
-                      : QStringLiteral("外卖销售出库信息，小票号:") + slip.number);
+    if (slip.manual)
+        writeSysLog(db, clock, operatorName,
+                    QStringLiteral("销售出库信息  桌台：") + slip.table + QStringLiteral("小票号:") + slip.number);
+    else
+        writeSysLog(db, clock, operatorName,
+                    table ? QStringLiteral("台内销售出库信息  桌台：") + slip.table + QStringLiteral("小票号:") +
+                                slip.number
+                          : QStringLiteral("外卖销售出库信息，小票号:") + slip.number);
     tx.commit();
     out.step = AdminStep::Done;
-    out.message = QStringLiteral("单号为：") + slip.number + QStringLiteral(" 的消费品出库成功,是否打印出库小票？");
+    out.message = slip.manual ? QStringLiteral("桌台 ") + (table ? slip.table : slip.number) +
+                                    QStringLiteral(" 的消费品出库成功,是否打印出库小票？")
+                              : QStringLiteral("单号为：") + slip.number +
+                                    QStringLiteral(" 的消费品出库成功,是否打印出库小票？");
     return out;
 }
 
@@ -315,6 +323,199 @@ GoodsOutcome putBackReturns(Db &db, const Clock &clock, const PutBackRequest &r)
                       : QStringLiteral("外卖退货入库 外卖小票：") + r.receipt + QStringLiteral(" 入库吧台：") + r.bar);
     tx.commit();
     return done(QStringLiteral("退货成功！"));
+}
+
+QStringList manualIssueTables(Db &db, const QString &bar)
+{
+    QStringList out;
+    Query q = db.exec(QStringLiteral("SELECT DISTINCT T_Name FROM TableConsumerDetail WHERE P_BarCounter = :v1 AND "
+                                     "p_state = 0 AND P_Count <> 0 ORDER BY T_Name"),
+                      {bar});
+    while (q.next())
+        out << q.text(0);
+    return out;
+}
+
+QStringList manualIssueReceipts(Db &db, const QString &bar)
+{
+    QStringList out;
+    Query q = db.exec(QStringLiteral("SELECT OS_ID FROM OutSaleRecord WHERE OS_Barcounter = :v1 AND OS_State = 0 AND "
+                                     "OS_SaleCount <> 0 GROUP BY OS_ID HAVING SUM(OS_Fee) <> 0 ORDER BY OS_ID"),
+                      {bar});
+    while (q.next())
+        out << q.text(0);
+    return out;
+}
+
+QString manualTakeAwaySlipText(const QString &receipt, const QString &commissionPerson,
+                               const std::vector<IssueSlipLine> &lines, const QString &receiver)
+{
+    QStringList out;
+    out << QStringLiteral("外卖小票号: ") + gbkPadRight(receipt, 30);
+    out << QStringLiteral("提成人: ") + gbkPadRight(commissionPerson, 30);
+    out << rule(74);
+    out << gbkPadRight(QStringLiteral("商品名称"), 30) + gbkPadRight(QStringLiteral("消费数量"), 30) +
+               gbkPadRight(QStringLiteral("提成金额"), 30);
+    out << rule(74);
+    double total = 0;
+    double commission = 0;
+    for (const IssueSlipLine &l : lines) {
+        out << gbkPadRight(l.goods, 30) + gbkPadRight(numberText(l.count), 30) +
+                   gbkPadRight(numberText(l.commission), 30);
+        total += l.count;
+        commission += l.commission;
+    }
+    out << rule(74);
+    out << gbkPadRight(QStringLiteral("合计："), 30) + numberText(total) + QString(29, QLatin1Char(' ')) +
+               gbkPadRight(numberText(commission), 60);
+    out << rule(58);
+    out << QStringLiteral("商品领取人：") + receiver;
+    return out.join(QLatin1Char('\n'));
+}
+
+IssueSlip buildManualIssueSlip(Db &db, IssueKind kind, const QString &tableOrReceipt, const QString &bar,
+                               const QString &receiver)
+{
+    IssueSlip slip;
+    slip.kind = kind;
+    slip.bar = bar;
+    slip.receiver = receiver;
+    slip.manual = true;
+    if (kind == IssueKind::Table) {
+        slip.table = tableOrReceipt;
+        Query q = db.exec(QStringLiteral("SELECT d.TCD_ID, d.CM_Name, d.P_Count, d.P_Fee, c.CM_TC_Point, d.P_ID "
+                                         "FROM TableConsumerDetail d LEFT JOIN Consumer c ON c.CM_Name = d.CM_Name "
+                                         "WHERE d.T_Name = :v1 AND d.P_BarCounter = :v2 AND d.p_state = 0 AND "
+                                         "d.P_Count <> 0 AND COALESCE(d.P_Tcr, '') = :v3 ORDER BY d.TCD_ID"),
+                          {tableOrReceipt, bar, receiver});
+        while (q.next()) {
+            if (slip.lineIds.isEmpty())
+                slip.number = q.text(5);
+            slip.lineIds << q.value(0).toLongLong();
+            const double count = q.number(2);
+            addLine(slip.lines, q.text(1), count, count * q.number(3) * q.number(4) / 100, receiver);
+        }
+    } else {
+        slip.number = tableOrReceipt;
+        Query q = db.exec(QStringLiteral("SELECT OSR_ID, CM_Name, OS_SaleCount, OS_TCE FROM OutSaleRecord "
+                                         "WHERE OS_ID = :v1 AND OS_Barcounter = :v2 AND OS_State = 0 AND "
+                                         "OS_SaleCount <> 0 AND COALESCE(OS_TCR, '') = :v3 ORDER BY OSR_ID"),
+                          {tableOrReceipt, bar, receiver});
+        while (q.next()) {
+            slip.lineIds << q.value(0).toLongLong();
+            addLine(slip.lines, q.text(1), q.number(2), q.number(3), receiver);
+        }
+    }
+    for (const IssueSlipLine &l : slip.lines) {
+        slip.total += l.count;
+        slip.commission += kind == IssueKind::Table ? roundMoney(l.commission, 1) : l.commission;
+    }
+    if (!slip.empty())
+        slip.text = kind == IssueKind::Table ? tableIssueSlipText(slip.number, slip.table, slip.lines, receiver)
+                                             : manualTakeAwaySlipText(slip.number, receiver, slip.lines, receiver);
+    return slip;
+}
+
+namespace {
+
+std::vector<OutHistoryRow> outHistory(Db &db, const QString &condition, const QVariantList &params)
+{
+    std::vector<OutHistoryRow> out;
+    Query q = db.exec(QStringLiteral("SELECT OH_ID, P_Id, CM_Name, CM_OutCount, CM_GetOp, CM_OutTime, CM_OutOp, "
+                                     "CM_OutUndefined FROM OutHistory WHERE CM_OutTime >= :v1 AND CM_OutTime <= :v2 ") +
+                          condition + QStringLiteral(" ORDER BY CM_OutTime DESC, OH_ID DESC"),
+                      params);
+    while (q.next())
+        out.push_back({q.value(0).toLongLong(), q.text(1), q.text(2), q.number(3), q.text(4), q.text(5), q.text(6),
+                       q.text(7)});
+    return out;
+}
+
+} // namespace
+
+std::vector<OutHistoryRow> issueHistory(Db &db, const QString &from, const QString &to, IssueFilter filter)
+{
+    switch (filter) {
+    case IssueFilter::Table:
+        return outHistory(db, QStringLiteral("AND Cm_OutType = :v3 AND CM_Name = :v4"),
+                          {from, to, kOutTypeIssue, kTableIssueKind});
+    case IssueFilter::TakeAway:
+        return outHistory(db, QStringLiteral("AND Cm_OutType = :v3 AND CM_Name = :v4"),
+                          {from, to, kOutTypeIssue, kTakeAwayIssueKind});
+    case IssueFilter::All:
+        break;
+    }
+    return outHistory(db, QStringLiteral("AND Cm_OutType = :v3"), {from, to, kOutTypeIssue});
+}
+
+std::vector<OutHistoryRow> transferHistory(Db &db, const QString &from, const QString &to)
+{
+    return outHistory(db, QStringLiteral("AND Cm_OutType = :v3"), {from, to, kOutTypeTransfer});
+}
+
+GoodsOutcome deleteIssueHistory(Db &db, const Clock &clock, qint64 id, const QString &operatorName, bool confirmed)
+{
+    const QVariant number = db.scalar(QStringLiteral("SELECT P_Id FROM OutHistory WHERE OH_ID = :v1 AND "
+                                                     "Cm_OutType = :v2"),
+                                      {id, kOutTypeIssue});
+    if (!number.isValid())
+        return refused(QStringLiteral("出库记录不存在，请刷新！"));
+    if (!confirmed)
+        return question(QStringLiteral("您是否要删除消费项目：") + number.toString() + QStringLiteral("？"));
+    Transaction tx(db);
+    if (db.execute(QStringLiteral("DELETE FROM OutHistory WHERE OH_ID = :v1"), {id}) != 1)
+        return refused(QStringLiteral("出库记录不存在，请刷新！"));
+    writeSysLog(db, clock, operatorName, QStringLiteral("删除销售出库信息: ") + number.toString());
+    tx.commit();
+    return done(QString());
+}
+
+std::vector<ReturnHistoryRow> returnHistory(Db &db, const QString &from, const QString &to, ReturnFilter filter)
+{
+    std::vector<ReturnHistoryRow> out;
+    const bool waiting = filter == ReturnFilter::Waiting;
+    if (filter != ReturnFilter::TakeAwayPutBack) {
+        Query q = db.exec(QStringLiteral("SELECT BGR_ID, P_Id, TCR, CM_Name, BGR_Count, BGR_Time, bi_time, BGR_OP, "
+                                         "BGR_Table FROM BackGoodsRecord WHERE BGR_Time >= :v1 AND BGR_Time <= :v2 "
+                                         "AND ") +
+                              (waiting ? QStringLiteral("BGR_Type = 0") : QStringLiteral("BGR_Type <> 0")) +
+                              QStringLiteral(" ORDER BY BGR_Time, BGR_ID"),
+                          {from, to});
+        while (q.next())
+            out.push_back({IssueKind::Table, q.value(0).toLongLong(), q.text(1), q.text(2), q.text(3), q.number(4),
+                           q.text(5), q.text(6), q.text(7), q.text(8), QString()});
+    }
+    if (filter != ReturnFilter::TablePutBack) {
+        Query q = db.exec(QStringLiteral("SELECT OSBR_ID, osb_id, TCR, cm_name, os_backCount, OS_Time, BI_Time, OS_Op, "
+                                         "OS_Reseaon FROM OutSaleBackRecord WHERE OS_Time >= :v1 AND OS_Time <= :v2 "
+                                         "AND OSB_Yjkc = :v3 ORDER BY OS_Time, OSBR_ID"),
+                          {from, to, waiting ? QStringLiteral("否") : QStringLiteral("是")});
+        while (q.next())
+            out.push_back({IssueKind::TakeAway, q.value(0).toLongLong(), q.text(1), q.text(2), q.text(3), q.number(4),
+                           q.text(5), q.text(6), q.text(7), QString(), q.text(8)});
+    }
+    return out;
+}
+
+GoodsOutcome deleteReturnRecord(Db &db, const Clock &clock, IssueKind kind, qint64 id, const QString &operatorName,
+                                bool confirmed)
+{
+    const bool table = kind == IssueKind::Table;
+    const QVariant number =
+        table ? db.scalar(QStringLiteral("SELECT P_Id FROM BackGoodsRecord WHERE BGR_ID = :v1"), {id})
+              : db.scalar(QStringLiteral("SELECT osb_id FROM OutSaleBackRecord WHERE OSBR_ID = :v1"), {id});
+    if (!number.isValid())
+        return refused(QStringLiteral("退货记录不存在，请刷新！"));
+    if (!confirmed)
+        return question(QStringLiteral("您是否要删除") + number.toString() + QStringLiteral("的基本信息？"));
+    Transaction tx(db);
+    const int removed = table ? db.execute(QStringLiteral("DELETE FROM BackGoodsRecord WHERE BGR_ID = :v1"), {id})
+                              : db.execute(QStringLiteral("DELETE FROM OutSaleBackRecord WHERE OSBR_ID = :v1"), {id});
+    if (removed != 1)
+        return refused(QStringLiteral("退货记录不存在，请刷新！"));
+    writeSysLog(db, clock, operatorName, QStringLiteral("删除退货入库记录 ") + number.toString());
+    tx.commit();
+    return done(QString());
 }
 
 } // namespace lanvira

@@ -54,6 +54,7 @@ struct IssueSlip {
     double total = 0;
     double commission = 0;
     QString text;
+    bool manual = false; // built by the manual issue (a table's lines of every play record)
     bool empty() const { return lineIds.isEmpty(); }
 };
 
@@ -77,6 +78,33 @@ struct IssueOutcome : GoodsOutcome {
 // log row. Done's message is the print question.
 IssueOutcome issueGoods(Db &db, const Clock &clock, const IssueSlip &slip, const QString &operatorName,
                         bool confirmed);
+
+// The manual issue: tables with waiting lines at the bar, receipts with waiting lines and
+// an amount, and the slip of one of them for a receiver (a table's slip holds its waiting
+// lines of every play record and shows the play id of the first).
+QStringList manualIssueTables(Db &db, const QString &bar);
+QStringList manualIssueReceipts(Db &db, const QString &bar);
+IssueSlip buildManualIssueSlip(Db &db, IssueKind kind, const QString &tableOrReceipt, const QString &bar,
+                               const QString &receiver);
+QString manualTakeAwaySlipText(const QString &receipt, const QString &commissionPerson,
+                               const std::vector<IssueSlipLine> &lines, const QString &receiver);
+
+// The issue history (issues only; transfers are listed by transferHistory).
+enum class IssueFilter { All, Table, TakeAway };
+struct OutHistoryRow {
+    qint64 id = 0; // OH_ID
+    QString number;
+    QString kind;  // 台内消费 / 外卖消费, or the goods of a transfer
+    double count = 0;
+    QString receiver; // a transfer: the bar
+    QString time;
+    QString operatorName;
+    QString slip;
+};
+std::vector<OutHistoryRow> issueHistory(Db &db, const QString &from, const QString &to, IssueFilter filter);
+std::vector<OutHistoryRow> transferHistory(Db &db, const QString &from, const QString &to);
+// Deletes one history row (no state or stock changes).
+GoodsOutcome deleteIssueHistory(Db &db, const Clock &clock, qint64 id, const QString &operatorName, bool confirmed);
 
 // ---------------------------------------------------------------------------------------
 // Returns waiting to go back into bar stock.
@@ -112,5 +140,30 @@ struct PutBackRequest {
 // Puts exactly the ticked records back into the bar's stock (creating its row when
 // missing); a record already put back refuses the whole operation.
 GoodsOutcome putBackReturns(Db &db, const Clock &clock, const PutBackRequest &request);
+
+// The return history.
+enum class ReturnFilter {
+    Waiting,        // 未入库退货: table and take-away returns still waiting
+    PutBack,        // 已入库退货: both kinds, back in stock
+    TablePutBack,   // 台内已入库退货
+    TakeAwayPutBack // 外卖已入库退货
+};
+struct ReturnHistoryRow {
+    IssueKind kind = IssueKind::Table;
+    qint64 id = 0;
+    QString number;
+    QString commissionPerson;
+    QString goods;
+    double count = 0;
+    QString time;
+    QString backTime;
+    QString operatorName;
+    QString table;  // table returns
+    QString reason; // take-away returns
+};
+std::vector<ReturnHistoryRow> returnHistory(Db &db, const QString &from, const QString &to, ReturnFilter filter);
+// Deletes the one return record; nothing else changes.
+GoodsOutcome deleteReturnRecord(Db &db, const Clock &clock, IssueKind kind, qint64 id, const QString &operatorName,
+                                bool confirmed);
 
 } // namespace lanvira
