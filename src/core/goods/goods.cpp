@@ -224,6 +224,20 @@ std::vector<GoodsPick> goodsPicks(Db &db, const QString &shortNameContains)
     return out;
 }
 
+QStringList commissionPeople(Db &db)
+{
+    QStringList out;
+    {
+        Query q = db.exec(QStringLiteral("SELECT SU_Name FROM SysUser WHERE su_ty IS NULL OR su_ty <> 1 ORDER BY SU_ID"));
+        while (q.next())
+            out << q.text(0);
+    }
+    Query q = db.exec(QStringLiteral("SELECT Ep_name FROM Employee ORDER BY Ep_name"));
+    while (q.next())
+        out << q.text(0);
+    return out;
+}
+
 GoodsOutcome saveGoods(Db &db, const Clock &clock, const GoodsSaveRequest &request)
 {
     GoodsRecord r = request.record;

@@ -65,6 +65,9 @@ struct GoodsPick {
 };
 std::vector<GoodsPick> goodsPicks(Db &db, const QString &shortNameContains = QString());
 
+// "具体提成人：": operators not disabled, then the employees.
+QStringList commissionPeople(Db &db);
+
 struct GoodsSaveRequest {
     bool modify = false; // false: add; true: modify the good named record.name
     GoodsRecord record;  // members only when record.bundle

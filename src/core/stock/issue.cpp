@@ -79,6 +79,20 @@ std::vector<PendingIssue> pendingIssues(Db &db, const QString &bar)
     return out;
 }
 
+QStringList issueReceivers(Db &db)
+{
+    QStringList out{QString(), QStringLiteral("无")};
+    {
+        Query q = db.exec(QStringLiteral("SELECT SU_Name FROM SysUser ORDER BY SU_ID"));
+        while (q.next())
+            out << q.text(0);
+    }
+    Query q = db.exec(QStringLiteral("SELECT Ep_name FROM Employee ORDER BY Ep_name"));
+    while (q.next())
+        out << q.text(0);
+    return out;
+}
+
 QString tableIssueSlipText(const QString &playId, const QString &table, const std::vector<IssueSlipLine> &lines,
                            const QString &receiver)
 {

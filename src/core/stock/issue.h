@@ -34,6 +34,9 @@ struct PendingIssue {
 
 std::vector<PendingIssue> pendingIssues(Db &db, const QString &bar);
 
+// "领取人：" of the issue dialog: an empty entry, "无", every operator, every employee.
+QStringList issueReceivers(Db &db);
+
 struct IssueSlipLine {
     QString goods;
     double count = 0;

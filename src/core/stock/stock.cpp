@@ -129,6 +129,12 @@ QStringList barCounters(Db &db)
     return out;
 }
 
+bool stationKeepsStock(Db &db, const QString &station)
+{
+    const QVariant v = db.scalar(QStringLiteral("SELECT BC_HaveStocks FROM CashBar WHERE cb_name = :v1"), {station});
+    return v.isValid() && v.toInt() != 0;
+}
+
 SaleStockOutcome saleStock(Db &db, const QString &bar, const QString &goods, double quantity, bool zeroStockAllowed,
                            SaleChannel channel, bool take)
 {

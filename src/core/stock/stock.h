@@ -26,6 +26,10 @@ inline constexpr int kOutTypeTransfer = 1;
 
 QStringList barCounters(Db &db);
 
+// True when the cashier station hands out goods from its own shelf (CashBar.BC_HaveStocks):
+// what it sells is issued at once; otherwise its lines wait for the bar.
+bool stationKeepsStock(Db &db, const QString &station);
+
 // ---------------------------------------------------------------------------------------
 // Selling.
 
