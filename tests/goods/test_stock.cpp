@@ -148,6 +148,10 @@ void TestStock::zeroStockRule_data()
     QTest::newRow("bundle, member short, forbidden") << kPack << 1.0 << 5.0 << 1.0 << false << false << packShort
                                                      << 1.0;
     QTest::newRow("bundle, member short, allowed") << kPack << 1.0 << 5.0 << 1.0 << true << false << QString() << -1.0;
+    QTest::newRow("no quantity") << kCola << 5.0 << 5.0 << 0.0 << true << false
+                                 << QStringLiteral("消费数量必须大于0！") << 5.0;
+    QTest::newRow("negative quantity") << kCola << 5.0 << 5.0 << -2.0 << false << false
+                                       << QStringLiteral("消费数量必须大于0！") << 5.0;
     QTest::newRow("two bundles, forbidden, enough") << kPack << 4.0 << 2.0 << 2.0 << false << false << QString()
                                                     << 0.0;
 }

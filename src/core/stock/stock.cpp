@@ -147,6 +147,9 @@ SaleStockOutcome saleStock(Db &db, const QString &bar, const QString &goods, dou
         out.moves.clear();
         return out;
     };
+    // A sale takes stock; giving it back is giveBackBarStock's.
+    if (!std::isfinite(quantity) || quantity <= 0)
+        return refuse(QStringLiteral("消费数量必须大于0！"));
 
     for (const Part &p : parts) {
         const std::optional<double> have = barQuantity(db, bar, p.goods);
