@@ -19,7 +19,8 @@ int runLamp(const QStringList &arguments)
     if (!parseCommandLine(
             parser, arguments,
             QStringLiteral("Switches a table's lamp through the configured light controller or light "
-                           "server, as the front desk does, and records the lamp state.")))
+                           "server, as the front desk does, and records the lamp state."),
+            1))
         return kExitUsage;
     const QString table = parser.value(QStringLiteral("table"));
     const QStringList positional = parser.positionalArguments();
