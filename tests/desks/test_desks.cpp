@@ -1,13 +1,16 @@
-// Several desks on one database at once: a query kept alive leaves no snapshot behind, and
-// the board and a checkout wait for another desk's lock instead of failing.
+// Several desks on one database at once: a query kept alive leaves no snapshot behind, the
+// board and a checkout wait for another desk's lock instead of failing, and eight opens by
+// one operator in the same second all succeed.
 #include "checkoutfixture.h"
 #include "tables/board.h"
 #include "tables/opentable.h"
 #include "testdb.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTest>
 #include <chrono>
+#include <latch>
 #include <semaphore>
 #include <thread>
 
@@ -52,6 +55,7 @@ private Q_SLOTS:
     void initTestCase_data() { addDialectRows(); }
     void keptQueryLeavesNoSnapshot();
     void checkoutWaitsForAnotherDesksLock();
+    void sameSecondOpensOfEightTables();
 };
 
 void TestDesks::keptQueryLeavesNoSnapshot()
@@ -98,6 +102,87 @@ void TestDesks::checkoutWaitsForAnotherDesksLock()
     QVERIFY2(waited.elapsed() >= 1500, qPrintable(QString::number(waited.elapsed())));
     QCOMPARE(count(*t, QStringLiteral("SELECT P_State FROM PlayRecord WHERE P_ID = :v1"), {playId}), 1);
     QCOMPARE(count(*t, QStringLiteral("SELECT T_CurrentState FROM TableInf WHERE T_Name = '1号台'")), 0);
+}
+
+void TestDesks::sameSecondOpensOfEightTables()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    const QDateTime second(QDate(2026, 12, 16), QTime(20, 0, 0));
+    const QString firstId = QStringLiteral("00120261216200000");
+    constexpr int kDesks = 8;
+
+    // A ninth desk holds the first id of the second (PostgreSQL) or the write lock (SQLite)
+    // until all eight desks are on their way, so that they meet in the same second.
+    auto blocker = t.openAnother();
+    auto blocking = std::make_unique<Transaction>(*blocker);
+    if (currentDialect() == Dialect::Postgres)
+        blocker->execute(QStringLiteral("INSERT INTO PlayRecord (P_ID, T_Name, P_StartTime, P_State) "
+                                        "VALUES (:v1, '8号台', :v2, 0)"),
+                         {firstId, second});
+    else
+        blocker->execute(QStringLiteral("UPDATE TableInf SET T_Memo = T_Memo"));
+
+    struct Result {
+        bool ok = false;
+        QString playId;
+        QString message;
+    };
+    std::vector<Result> results(kDesks);
+    std::latch started(kDesks);
+    std::vector<std::thread> desks;
+    const DbConfig config = t.config();
+    for (int i = 0; i < kDesks; ++i) {
+        desks.emplace_back([&, i] {
+            try {
+                auto db = Db::open(config);
+                FixedClock clock(second);
+                OpenTableService service(*db, clock, nullptr);
+                OpenTableRequest r;
+                r.table = QStringLiteral("%1号台").arg(i + 1);
+                r.tableClass =
+                    db->scalar(QStringLiteral("SELECT TC_Name FROM TableInf WHERE T_Name = :v1"), {r.table}).toString();
+                const QStringList modes = feeModesForClass(*db, r.tableClass);
+                r.feeMode = modes.value(defaultFeeModeIndex(modes));
+                r.operatorName = QStringLiteral("Admin");
+                r.operatorId = QStringLiteral("001");
+                started.arrive_and_wait();
+                service.open(r, [&results, i](const OpenTableOutcome &o) {
+                    results[size_t(i)] = {o.ok, o.playId, o.message};
+                });
+            } catch (const DbError &e) {
+                started.count_down();
+                results[size_t(i)].message = e.message();
+            }
+        });
+    }
+    if (currentDialect() == Dialect::Postgres) {
+        // Until the desks wait on the held id (or five seconds have passed).
+        QElapsedTimer waiting;
+        waiting.start();
+        while (waiting.elapsed() < 5000 &&
+               blocker->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                              "AND query LIKE 'INSERT INTO PlayRecord%'"))
+                       .toInt() < kDesks)
+            QTest::qWait(50);
+    } else {
+        QTest::qWait(1000);
+    }
+    blocking.reset(); // rolled back: the first id is free again
+    for (std::thread &d : desks)
+        d.join();
+
+    QSet<QString> ids;
+    for (int i = 0; i < kDesks; ++i) {
+        QVERIFY2(results[size_t(i)].ok, qPrintable(QStringLiteral("desk %1: %2").arg(i + 1).arg(results[size_t(i)].message)));
+        ids.insert(results[size_t(i)].playId);
+    }
+    QSet<QString> expected;
+    for (int s = 0; s < kDesks; ++s)
+        expected.insert(QStringLiteral("0012026121620000%1").arg(s));
+    QCOMPARE(ids, expected);
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM PlayRecord")), kDesks);
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM TableInf WHERE T_CurrentState = 1")), kDesks);
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM TimeRecord")), kDesks);
 }
 
 QTEST_GUILESS_MAIN(TestDesks)

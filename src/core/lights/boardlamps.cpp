@@ -162,7 +162,10 @@ void autoLampOff(LampSwitch &lamps, Db &db, const Clock &clock, const QString &o
     auto tick = std::make_shared<Tick>();
     tick->waiting = static_cast<int>(due.size());
     for (const QString &table : due) {
-        lamps.switchLamp({table, false, operatorName}, [&db, table, tick, done](const LampOutcome &switched) {
+        // A switch queued behind this one (an open of the table switching its lamp on) may
+        // have taken the table meanwhile: the lamp goes off only if it is still due then.
+        auto stillDue = [&db, &clock, table] { return dueTemporaryLamps(db, clock).contains(table); };
+        lamps.switchLamp({table, false, operatorName, stillDue}, [&db, table, tick, done](const LampOutcome &switched) {
             if (switched.ok) {
                 try {
                     markTemporaryLampsDone(db, table);

@@ -55,8 +55,8 @@ void autoLampOff(LampSwitch &lamps, Db &db, const Clock &clock, const QString &o
                  std::function<void(const QStringList &switchedOff)> done);
 QStringList autoLampOffAndWait(LampSwitch &lamps, Db &db, const Clock &clock, const QString &operatorName);
 
-// Opening a table first marks its lamp records done, so no pending automatic lamp-off
-// reaches the new guest.
+// Marks every pending lamp record of the table done. Opening a table does it in its own
+// transaction once the table is taken, so no pending automatic lamp-off reaches the new guest.
 void markTemporaryLampsDone(Db &db, const QString &table);
 
 } // namespace lanvira
