@@ -1,13 +1,18 @@
-// Several desks on one database at once: a query kept alive leaves no snapshot behind, the
-// board and a checkout wait for another desk's lock instead of failing, and eight opens by
-// one operator in the same second all succeed.
+// Several desks on one database at once: a query kept alive leaves no snapshot behind, a
+// checkout waits for another desk's lock instead of failing, eight opens by one operator in
+// the same second all succeed, and lanvira-admin lamp refuses an operator it does not know.
 #include "checkoutfixture.h"
+#include "data/datafolder.h"
 #include "tables/board.h"
 #include "tables/opentable.h"
 #include "testdb.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <latch>
@@ -47,6 +52,20 @@ private:
     std::thread thread_;
 };
 
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runAdmin(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(LANVIRA_ADMIN), arguments);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
 } // namespace
 
 class TestDesks : public QObject {
@@ -56,6 +75,7 @@ private Q_SLOTS:
     void keptQueryLeavesNoSnapshot();
     void checkoutWaitsForAnotherDesksLock();
     void sameSecondOpensOfEightTables();
+    void lampCommandRefusesUnknownOperator();
 };
 
 void TestDesks::keptQueryLeavesNoSnapshot()
@@ -183,6 +203,42 @@ void TestDesks::sameSecondOpensOfEightTables()
     QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM PlayRecord")), kDesks);
     QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM TableInf WHERE T_CurrentState = 1")), kDesks);
     QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM TimeRecord")), kDesks);
+}
+
+void TestDesks::lampCommandRefusesUnknownOperator()
+{
+    if (currentDialect() != Dialect::Sqlite)
+        QSKIP("lanvira-admin runs here on the data folder's SQLite database");
+    QTemporaryDir home;
+    const QStringList at{QStringLiteral("--home"), home.path()};
+    const Run init = runAdmin(QStringList{QStringLiteral("init"), QStringLiteral("--demo"),
+                                          QStringLiteral("--admin-password"), QStringLiteral("pw")} + at);
+    QVERIFY2(init.exitCode == 0, qPrintable(init.err));
+
+    const Run stranger = runAdmin(QStringList{QStringLiteral("lamp"), QStringLiteral("--table"),
+                                              QStringLiteral("2号台"), QStringLiteral("--operator"),
+                                              QStringLiteral("nobody"), QStringLiteral("on")} + at);
+    QCOMPARE(stranger.exitCode, 2);
+    QVERIFY2(stranger.err.contains(QStringLiteral("no operator named nobody")), qPrintable(stranger.err));
+    {
+        DbConfig c;
+        c.sqlitePath = DataFolder(home.path()).sqliteDatabase();
+        auto db = Db::open(c);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT T_LightState FROM TableInf WHERE T_Name = '2号台'")).toInt(), 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM SysLog WHERE log_type LIKE '%灯%'")).toInt(), 0);
+    }
+
+    // A known operator switches it (bookkeeping controller of the demo hall) and gets JSON.
+    const Run admin = runAdmin(QStringList{QStringLiteral("lamp"), QStringLiteral("--table"), QStringLiteral("2号台"),
+                                           QStringLiteral("on")} + at);
+    QVERIFY2(admin.exitCode == 0, qPrintable(admin.err));
+    const QJsonObject json = QJsonDocument::fromJson(admin.out.toUtf8()).object();
+    QCOMPARE(json.value(QStringLiteral("table")).toString(), QStringLiteral("2号台"));
+    QCOMPARE(json.value(QStringLiteral("lamp")).toString(), QStringLiteral("on"));
+    DbConfig c;
+    c.sqlitePath = DataFolder(home.path()).sqliteDatabase();
+    auto db = Db::open(c);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT T_LightState FROM TableInf WHERE T_Name = '2号台'")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDesks)
