@@ -4,6 +4,7 @@
 #include "goodsoptions.h"
 
 #include "common/timetext.h"
+#include "data/databaseini.h"
 #include "goods/goods.h"
 #include "stock/issue.h"
 #include "stock/stock.h"
@@ -52,9 +53,6 @@ int runStockIn(const QStringList &arguments)
     parser.addOption({QStringLiteral("price"), QStringLiteral("Purchase unit price."), QStringLiteral("X")});
     parser.addOption({QStringLiteral("supplier"), QStringLiteral("Partner who delivered (written to the log)."),
                       QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("single-station"),
-                      QStringLiteral("Single-station installation: the goods go straight into the only bar's "
-                                     "stock.")});
     parser.addOption({QStringLiteral("delete"), QStringLiteral("Delete the stock-in record with this number "
                                                                "instead (its quantity leaves the stock again)."),
                       QStringLiteral("ID")});
@@ -68,7 +66,8 @@ int runStockIn(const QStringList &arguments)
                       QStringLiteral("yyyy-MM-dd HH:mm:ss")});
     addOperatorOption(parser);
     if (!parseCommandLine(parser, arguments,
-                          QStringLiteral("Receives goods into the warehouse (or, in a single-station installation, "
+                          QStringLiteral("Receives goods into the warehouse (in a single-station installation, see "
+                                         "dbconfig --mode, "
                                          "into the bar), deletes a stock-in record, or lists them; prints JSON.")))
         return kExitUsage;
     if (!parser.positionalArguments().isEmpty()) {
@@ -138,7 +137,9 @@ int runStockIn(const QStringList &arguments)
         QString operatorName;
         if (!operatorOption(*db, parser, &operatorName))
             return kExitUsage;
-        const bool single = parser.isSet(QStringLiteral("single-station"));
+        // The installation mode decides where goods are received: a single station has no
+        // warehouse of its own and receives straight into its only bar.
+        const bool single = readDatabaseSettings(dataFolderFrom(parser)).singleStation();
         if (deleting) {
             if (!db->scalar(QStringLiteral("SELECT 1 FROM InHistory WHERE sl_id = :v1"), {recordId}).isValid()) {
                 printError(QStringLiteral("no stock-in record %1").arg(recordId));

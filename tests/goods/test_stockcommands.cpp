@@ -36,6 +36,7 @@ class TestStockCommands : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void goodsIntoTheBar();
+    void singleStationReceivesIntoTheBar();
     void refusals_data();
     void refusals();
 
@@ -49,6 +50,20 @@ void TestStockCommands::initTestCase()
     QVERIFY(home_.isValid());
     const Run init = runAdmin(with(args("init --demo --admin-password pw")));
     QVERIFY2(init.exitCode == 0, qPrintable(init.err));
+    // A hall with a warehouse: goods are received there and moved to the bar.
+    const Run mode = runAdmin(with(args("dbconfig --mode networked")));
+    QVERIFY2(mode.exitCode == 0, qPrintable(mode.err));
+}
+
+void TestStockCommands::singleStationReceivesIntoTheBar()
+{
+    QTemporaryDir home;
+    const QStringList at{QStringLiteral("--home"), home.path()};
+    QVERIFY2(runAdmin(args("init --demo --admin-password pw") + at).exitCode == 0, "init");
+    const Run r = runAdmin(args("stock-in --goods 绿茶 --count 6 --price 2") + at);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.json.object().value(QStringLiteral("place")).toString(), QStringLiteral("吧台"));
+    QCOMPARE(r.json.object().value(QStringLiteral("quantity")).toDouble(), 30.0); // the demo's 24 + 6
 }
 
 void TestStockCommands::goodsIntoTheBar()
