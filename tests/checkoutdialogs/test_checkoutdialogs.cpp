@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -476,6 +477,12 @@ void TestCheckoutDialogs::receiptPrintsToPdf()
     QCOMPARE(dialog.text(), text);
     QVERIFY(child<QPlainTextEdit>(&dialog, QStringLiteral("Memo_Print"))->font().fixedPitch());
     QCOMPARE(child<QPlainTextEdit>(&dialog, QStringLiteral("Memo_Print"))->font().pointSize(), 9);
+
+    // "PDF" proposes a file in the data folder's OutPut, made when it is missing.
+    const QString output = dir.filePath(QStringLiteral("OutPut"));
+    TPayPrintF inOutput(t_->db(), text, nullptr, output);
+    QCOMPARE(QFileInfo(inOutput.suggestedPdfPath()).absolutePath(), QFileInfo(output).absoluteFilePath());
+    QVERIFY(QFileInfo(output).isDir());
 }
 
 QTEST_MAIN(TestCheckoutDialogs)

@@ -580,7 +580,7 @@ void TToPayF::finished(const CheckoutOutcome &out)
     }
     result_ = out.result;
     if (bill_.settings.printReceipt) {
-        TPayPrintF receipt(ctx_.db, out.result.receipt, this);
+        TPayPrintF receipt(ctx_.db, out.result.receipt, this, ctx_.folder.outputDir());
         receipt.exec();
     }
     accept();
