@@ -22,7 +22,8 @@ int runLamp(const QStringList &arguments)
     if (!parseCommandLine(
             parser, arguments,
             QStringLiteral("Switches a table's lamp through the configured light controller or light "
-                           "server, as the front desk does, records the lamp state and prints it as JSON.")))
+                           "server, as the front desk does, records the lamp state and prints it as JSON."),
+            1))
         return kExitUsage;
     const QString table = parser.value(QStringLiteral("table"));
     const QStringList positional = parser.positionalArguments();

@@ -107,7 +107,7 @@ void TestOpenTable::refusals_data()
     QTest::newRow("class without fee modes") << QStringLiteral("DELETE FROM ConsumerStyle") << QString() << mode
                                              << QString() << QString() << false
                                              << QStringLiteral("对不起，您还没有设置计费模式，请用管理员登陆，通过“消费"
-                                                               "模式管理”菜单进行设置！");
+                                                               "方案设置”菜单进行设置！");
     QTest::newRow("no fee mode chosen") << QString() << QString() << QString() << QString() << QString() << false
                                         << QStringLiteral("请选择计费模式！");
     QTest::newRow("deposit without action") << QString() << QString() << mode << QStringLiteral("50") << QString()

@@ -90,6 +90,8 @@ private Q_SLOTS:
     void classDelete();
     void modeSaveRefusedWithoutLoss();
     void holidays();
+    void holidayDates_data();
+    void holidayDates();
     void tariffRevisionFollowsSaves();
 
 private:
@@ -442,6 +444,41 @@ void TestVenue::holidays()
     QVERIFY(deleteHoliday(*t, clock_, QStringLiteral("劳动节"), kOp, true).ok());
     QCOMPARE(rows(*t, QStringLiteral("SELECT Discription FROM Holiday")), QStringList{QStringLiteral("五一假期")});
     QCOMPARE(holidayKey(12, 9), QStringLiteral("12-09"));
+}
+
+void TestVenue::holidayDates_data()
+{
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::newRow("31 February") << 2 << 31 << QString();
+    QTest::newRow("30 February") << 2 << 30 << QString();
+    QTest::newRow("29 February, leap years") << 2 << 29 << QStringLiteral("02-29");
+    QTest::newRow("31 April") << 4 << 31 << QString();
+    QTest::newRow("31 November") << 11 << 31 << QString();
+    QTest::newRow("30 November") << 11 << 30 << QStringLiteral("11-30");
+    QTest::newRow("31 December") << 12 << 31 << QStringLiteral("12-31");
+    QTest::newRow("month 13") << 13 << 1 << QString();
+    QTest::newRow("day 0") << 1 << 0 << QString();
+}
+
+void TestVenue::holidayDates()
+{
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(QString, stored);
+    TestDb t(currentDialect(), Content::ReferenceRows);
+    HolidayRequest r;
+    r.name = QStringLiteral("假日");
+    r.month = month;
+    r.day = day;
+    r.operatorName = kOp;
+    const VenueOutcome out = addHoliday(*t, clock_, r);
+    QCOMPARE(out.ok(), !stored.isEmpty());
+    QCOMPARE(rows(*t, QStringLiteral("SELECT Holiday_date FROM Holiday")),
+             stored.isEmpty() ? QStringList() : QStringList{stored});
+    if (stored.isEmpty() && month >= 1 && month <= 12 && day >= 1)
+        QCOMPARE(out.message, QStringLiteral("%1月没有%2日，请重新选择日期！").arg(month).arg(day));
 }
 
 void TestVenue::tariffRevisionFollowsSaves()

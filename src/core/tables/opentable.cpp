@@ -107,7 +107,7 @@ OpenTableOutcome OpenTableService::check(const OpenTableRequest &r)
         return refuse(QStringLiteral("对不起，您没有设置默认的收费方案，请用管理员进入后，在“收费方案管理”菜单中进行设置！"));
     const QStringList modes = feeModesForClass(db_, r.tableClass);
     if (modes.isEmpty())
-        return refuse(QStringLiteral("对不起，您还没有设置计费模式，请用管理员登陆，通过“消费模式管理”菜单进行设置！"),
+        return refuse(QStringLiteral("对不起，您还没有设置计费模式，请用管理员登陆，通过“消费方案设置”菜单进行设置！"),
                       QStringLiteral("feeMode"));
     if (r.feeMode.isEmpty() || !modes.contains(r.feeMode))
         return refuse(QStringLiteral("请选择计费模式！"), QStringLiteral("feeMode"));
