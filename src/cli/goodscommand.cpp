@@ -143,7 +143,8 @@ int runGoods(const QStringList &arguments)
     if (!parseCommandLine(parser, arguments,
                           QStringLiteral("Lists, adds, modifies or deletes goods and bundles (the Goods row and its "
                                          "consumption item) and prints them as JSON. Modify changes only the "
-                                         "options given.")))
+                                         "options given."),
+                          1))
         return kExitUsage;
     const QStringList positional = parser.positionalArguments();
     const QString action = positional.size() == 1 ? positional.constFirst() : QString();
@@ -240,7 +241,8 @@ int runPartner(const QStringList &arguments)
     addOperatorOption(parser);
     if (!parseCommandLine(parser, arguments,
                           QStringLiteral("Lists, adds or deletes business partners (suppliers, agents) and prints "
-                                         "them as JSON.")))
+                                         "them as JSON."),
+                          1))
         return kExitUsage;
     const QStringList positional = parser.positionalArguments();
     const QString action = positional.size() == 1 ? positional.constFirst() : QString();

@@ -423,7 +423,8 @@ int runReturns(const QStringList &arguments)
     addOperatorOption(parser);
     if (!parseCommandLine(parser, arguments,
                           QStringLiteral("Lists the returned goods waiting to go back into bar stock, or puts the "
-                                         "given ones back; prints JSON.")))
+                                         "given ones back; prints JSON."),
+                          1))
         return kExitUsage;
     const QStringList positional = parser.positionalArguments();
     const QString action = positional.size() == 1 ? positional.constFirst() : QString();

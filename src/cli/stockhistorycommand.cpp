@@ -57,7 +57,8 @@ int runStockHistory(const QStringList &arguments)
     addOperatorOption(parser);
     if (!parseCommandLine(parser, arguments,
                           QStringLiteral("Lists the issue, transfer or return history as JSON, or deletes one issue "
-                                         "history row or one return record.")))
+                                         "history row or one return record."),
+                          1))
         return kExitUsage;
     const QStringList positional = parser.positionalArguments();
     const QString which = positional.size() == 1 ? positional.constFirst() : QString();
