@@ -150,7 +150,7 @@ int runCheckout(const QStringList &arguments)
 
         auto lamps = LampSwitch::withDevices(*db, clock);
         CheckoutService service(*db, clock, lamps.get());
-        service.setAnnouncerProgram(defaultAnnouncerProgram());
+        service.setAnnouncerProgram(announcerProgramFor(*db, operatorName));
 
         // Without --cash the cashier accepts what the window suggests.
         const PaymentSplit suggested = service.splitFor(r, bill.card.balance);

@@ -68,7 +68,7 @@ TToPayF::TToPayF(DeskContext &context, const BoardRow &row, QWidget *parent)
 {
     setObjectName(QStringLiteral("TToPayF"));
     setWindowTitle(QStringLiteral("结账"));
-    service_.setAnnouncerProgram(defaultAnnouncerProgram());
+    service_.setAnnouncerProgram(announcerProgramFor(ctx_.session.parameters));
     playId_ = row.playId.isEmpty() ? openPlayIdOfTable(ctx_.db, row.tableName) : row.playId;
 
     id_ = box(this, QStringLiteral("Edt_ID"), true);
@@ -208,7 +208,7 @@ TToPayF::TToPayF(DeskContext &context, const BoardRow &row, QWidget *parent)
     restartCountdown();
     if (bill_.ok) {
         const PaymentSplit s = currentSplit();
-        announce(defaultAnnouncerProgram(), amountDueAnnouncement(s.amountDue, s.cardDeduction));
+        announce(announcerProgramFor(ctx_.session.parameters), amountDueAnnouncement(s.amountDue, s.cardDeduction));
     }
 
     connect(plan_, &QComboBox::currentTextChanged, this, [this] {
@@ -414,7 +414,7 @@ void TToPayF::voucherLeft()
     }
     if (voucher_->text().isEmpty())
         voucher_->setText(QStringLiteral("0"));
-    announce(defaultAnnouncerProgram(), amountReceivedAnnouncement(currentSplit().cashTaken()));
+    announce(announcerProgramFor(ctx_.session.parameters), amountReceivedAnnouncement(currentSplit().cashTaken()));
     rebuildText();
 }
 
@@ -429,7 +429,7 @@ void TToPayF::cardDeductionLeft()
     }
     recompute();
     const PaymentSplit s = currentSplit();
-    announce(defaultAnnouncerProgram(), amountDueAnnouncement(s.amountDue, s.cardDeduction));
+    announce(announcerProgramFor(ctx_.session.parameters), amountDueAnnouncement(s.amountDue, s.cardDeduction));
     rebuildText();
 }
 
@@ -442,7 +442,7 @@ void TToPayF::cashLeft()
         cashTyped_ = 0.0;
         recompute();
     }
-    announce(defaultAnnouncerProgram(), amountReceivedAnnouncement(currentSplit().cashTaken()));
+    announce(announcerProgramFor(ctx_.session.parameters), amountReceivedAnnouncement(currentSplit().cashTaken()));
     rebuildText();
 }
 
