@@ -709,13 +709,13 @@ void TMainForm::openCommand()
 void TMainForm::checkoutCommand()
 {
     const QString table = board_->selectedTable();
-    const BoardEntryOutcome out = checkoutCommandFor(ctx_.db, table);
+    const BoardEntryOutcome out = checkoutCommandFor(ctx_.db, table, boardOperator());
     if (out.entry == BoardEntry::Refused) {
         warn(this, out.message);
         return;
     }
     if (const auto row = rowOf(table))
-        checkout(*row, false);
+        followEntry(*row, out);
 }
 
 void TMainForm::runLampCommand(BoardLampCommand command)
