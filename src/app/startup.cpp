@@ -14,6 +14,7 @@
 #include "setup/installer.h"
 #include "data/parameters.h"
 #include "lights/operatornotice.h"
+#include "maintenance/clockguard.h"
 #include "tables/mainform.h"
 
 #include <QDir>
@@ -23,16 +24,6 @@ namespace lanvira {
 namespace {
 
 const QString kClockGuardKey = QStringLiteral("clockguard");
-
-QString clockGuardProgram()
-{
-#ifdef Q_OS_WIN
-    const QString name = QStringLiteral("clockguard.exe");
-#else
-    const QString name = QStringLiteral("clockguard");
-#endif
-    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
-}
 
 // The skin index of dialogs; a skin folder name written by the main window counts as 0.
 int dialogSkinIndex(const DataFolder &folder)
@@ -113,8 +104,21 @@ void Startup::applyClockGuard()
         children_.stop(kClockGuardKey);
         return;
     }
+    // Every clock change the guard reports is logged and shown to the operator.
+    const auto onLine = [this](const QString &line) {
+        const std::optional<ClockJumpReport> jump = parseClockGuardLine(line);
+        if (!jump)
+            return;
+        QString warning;
+        try {
+            warning = recordClockJump(*db_, clock_, session_.operatorName, *jump);
+        } catch (const DbError &e) {
+            warning = e.message();
+        }
+        ui::warn(nullptr, warning);
+    };
     QString error;
-    if (!children_.start(kClockGuardKey, clockGuardProgram(), {}, &error))
+    if (!children_.start(kClockGuardKey, clockGuardProgram(), {}, onLine, &error))
         qWarning("clock guard not started: %s", qUtf8Printable(error));
 }
 

@@ -10,6 +10,8 @@
 #include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
+#include <termios.h>
+#include <unistd.h>
 
 namespace lanvira::cli {
 
@@ -42,7 +44,107 @@ void printOut(const QString &text)
     out << text << Qt::endl;
 }
 
-bool parseCommandLine(QCommandLineParser &parser, const QStringList &arguments, const QString &description)
+namespace {
+
+// One line of standard input as UTF-8, without its line end; nothing at the end of input
+// or when the line is not valid UTF-8.
+std::optional<QString> readStdinLine(bool *invalid = nullptr)
+{
+    QByteArray line;
+    bool any = false;
+    for (int c = std::fgetc(stdin); c != EOF; c = std::fgetc(stdin)) {
+        any = true;
+        if (c == '\n')
+            break;
+        line.append(char(c));
+    }
+    if (!any)
+        return std::nullopt;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (!line.isValidUtf8()) {
+        if (invalid)
+            *invalid = true;
+        return std::nullopt;
+    }
+    return QString::fromUtf8(line);
+}
+
+bool isPasswordOption(const QString &name)
+{
+    return name.endsWith(QLatin1String("password"));
+}
+
+// Replaces the value "-" of every password option by the next line of standard input.
+bool readPasswordsFromStdin(QStringList &arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString a = arguments.at(i);
+        if (a == QLatin1String("--"))
+            break;
+        if (!a.startsWith(QLatin1String("--")))
+            continue;
+        const int eq = int(a.indexOf(QLatin1Char('=')));
+        const QString name = a.mid(2, eq < 0 ? -1 : eq - 2);
+        if (!isPasswordOption(name))
+            continue;
+        int valueAt = -1;
+        if (eq >= 0 && a.mid(eq + 1) == QLatin1String("-"))
+            valueAt = i;
+        else if (eq < 0 && i + 1 < arguments.size() && arguments.at(i + 1) == QLatin1String("-"))
+            valueAt = i + 1;
+        else if (eq < 0)
+            ++i; // skip the value
+        if (valueAt < 0)
+            continue;
+        bool invalid = false;
+        const std::optional<QString> value = readStdinLine(&invalid);
+        if (!value) {
+            printError(invalid ? QStringLiteral("--%1 -: the line read is not valid UTF-8").arg(name)
+                               : QStringLiteral("--%1 -: nothing to read on standard input").arg(name));
+            return false;
+        }
+        arguments[valueAt] = valueAt == i ? QStringLiteral("--") + name + QLatin1Char('=') + *value : *value;
+        i = valueAt;
+    }
+    return true;
+}
+
+} // namespace
+
+bool argumentsAreUtf8(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView argument(argv[i]);
+        if (!argument.isValidUtf8()) {
+            printError(QStringLiteral("argument %1 is not valid UTF-8: %2").arg(i).arg(QString::fromUtf8(argument)));
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<QString> promptSecret(const QString &prompt)
+{
+    // Echo goes off before the prompt shows, so nothing typed after it is echoed.
+    termios saved{};
+    const bool terminal = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    QTextStream(stderr) << prompt << Qt::flush;
+    const std::optional<QString> line = readStdinLine();
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fputc('\n', stderr); // the Enter that was not echoed
+    }
+    return line;
+}
+
+bool parseCommandLine(QCommandLineParser &parser, const QStringList &givenArguments, const QString &description,
+                      int positionalCount)
 {
     parser.setApplicationDescription(description);
     parser.addHelpOption();
@@ -50,9 +152,23 @@ bool parseCommandLine(QCommandLineParser &parser, const QStringList &arguments, 
                                         QStringLiteral("Data folder (default: $LANVIRA_HOME, portable folder or "
                                                        "the user's application data folder)."),
                                         QStringLiteral("DIR")));
+    QStringList arguments = givenArguments;
     if (!parser.parse(arguments)) {
         printError(parser.errorText());
         return false;
+    }
+    if (!parser.isSet(QStringLiteral("help"))) {
+        if (parser.positionalArguments().size() > positionalCount) {
+            printError(QStringLiteral("unexpected argument: %1")
+                           .arg(parser.positionalArguments().mid(positionalCount).join(QLatin1Char(' '))));
+            return false;
+        }
+        // Read only once the command line is known to be sound.
+        if (!readPasswordsFromStdin(arguments) || !parser.parse(arguments)) {
+            if (!parser.errorText().isEmpty())
+                printError(parser.errorText());
+            return false;
+        }
     }
     if (parser.isSet(QStringLiteral("help"))) {
         // Name the command as it was typed, not the executable's full path.

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lanvira::cli {
 
@@ -31,7 +32,20 @@ inline constexpr int kExitUsage = 2;  // bad input: missing or malformed options
 
 // Adds --help and --home to a command's parser and parses; on a parse error prints the
 // message and returns false (the caller exits with kExitUsage). --help exits the process.
-bool parseCommandLine(QCommandLineParser &parser, const QStringList &arguments, const QString &description);
+// A command takes at most `positionalCount` positional arguments; more are refused.
+// A password option (any option whose name ends in "password") given as "-" takes its
+// value from the next line of standard input, so that it need not appear in the process
+// list.
+bool parseCommandLine(QCommandLineParser &parser, const QStringList &arguments, const QString &description,
+                      int positionalCount = 0);
+
+// The raw arguments of the program must be valid UTF-8: prints the refusal and returns
+// false otherwise (the caller exits with kExitUsage) rather than letting them be changed.
+bool argumentsAreUtf8(int argc, char **argv);
+
+// Asks for a secret on the terminal without echoing it (a plain line when standard input
+// is not a terminal). Nothing when standard input is at its end.
+std::optional<QString> promptSecret(const QString &prompt);
 DataFolder dataFolderFrom(const QCommandLineParser &parser);
 
 // Opens the database of the data folder; prints the reason and returns null on failure.

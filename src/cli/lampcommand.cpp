@@ -4,6 +4,9 @@
 #include "common/clock.h"
 #include "lights/lampswitch.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace lanvira::cli {
 namespace {
 
@@ -19,7 +22,8 @@ int runLamp(const QStringList &arguments)
     if (!parseCommandLine(
             parser, arguments,
             QStringLiteral("Switches a table's lamp through the configured light controller or light "
-                           "server, as the front desk does, and records the lamp state.")))
+                           "server, as the front desk does, records the lamp state and prints it as JSON."),
+            1))
         return kExitUsage;
     const QString table = parser.value(QStringLiteral("table"));
     const QStringList positional = parser.positionalArguments();
@@ -44,6 +48,13 @@ int runLamp(const QStringList &arguments)
             printError(QStringLiteral("no table named %1").arg(table));
             return kExitUsage;
         }
+        // An unknown operator has no lamp settings: the defaults would only book the lamp lit
+        // without reaching the controller.
+        if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM SysUser WHERE SU_Name = :v1"), {operatorName}).toInt() ==
+            0) {
+            printError(QStringLiteral("no operator named %1").arg(operatorName));
+            return kExitUsage;
+        }
         SystemClock clock;
         auto lamps = LampSwitch::withDevices(*db, clock);
         const LampOutcome outcome = switchLampAndWait(*lamps, {table, on, operatorName});
@@ -60,8 +71,9 @@ int runLamp(const QStringList &arguments)
         printError(QStringLiteral("database error: %1").arg(e.message()));
         return kExitFailed;
     }
-    printOut(QStringLiteral("The lamp of %1 is %2.")
-                 .arg(table, on ? QStringLiteral("on") : QStringLiteral("off")));
+    const QJsonObject result{{QStringLiteral("table"), table},
+                             {QStringLiteral("lamp"), on ? QStringLiteral("on") : QStringLiteral("off")}};
+    printOut(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)));
     return kExitOk;
 }
 

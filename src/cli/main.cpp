@@ -16,6 +16,9 @@ static void usage()
 
 int main(int argc, char **argv)
 {
+    // Before Qt decodes them: an argument that is not UTF-8 would be silently changed.
+    if (!argumentsAreUtf8(argc, argv))
+        return kExitUsage;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lanvira"));
     QCoreApplication::setOrganizationName(QStringLiteral("lanvira"));

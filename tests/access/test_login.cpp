@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/password.h"
 #include "data/parameters.h"
+#include "setup/installer.h"
 #include "testdb.h"
 
 #include <QTest>
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void userListAndHint();
+    void noBuiltInPassword();
+    void sessionParametersFallBackToTheCatalogue();
     void stationChoice();
     void shiftStartAskedThenWritten();
     void otherOperatorOnDutyRefuses();
@@ -118,7 +121,65 @@ void TestLogin::userListAndHint()
     QVERIFY(isNewInstallation(*h.t));
     h.t->execute(QStringLiteral("INSERT INTO PlayRecord (P_ID, T_Name, P_State) VALUES ('P1', 'A', 1)"));
     QVERIFY(!isNewInstallation(*h.t));
-    QVERIFY(!kInitialPasswordHint.contains(QStringLiteral("123")));
+}
+
+void TestLogin::noBuiltInPassword()
+{
+    // A new database lets in exactly the password given when it was made: no account of it
+    // opens with a password written into the program.
+    for (const QString &given : {TestDb::kAdminPassword, QStringLiteral("另一个密码")}) {
+        TestDb t(currentDialect(), Content::Empty);
+        FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(18, 0)));
+        initialiseDatabase(*t, InitOptions{given, false}, clock);
+        QVERIFY(isNewInstallation(*t));
+        Query q = t->exec(QStringLiteral("SELECT SU_Name, SU_PASS, su_pmspass FROM SysUser"));
+        int accounts = 0;
+        while (q.next()) {
+            ++accounts;
+            QCOMPARE(q.text(1), passwordDigest(given));
+            QVERIFY(q.text(2).isEmpty() || q.text(2) == passwordDigest(given));
+        }
+        QVERIFY(accounts > 0);
+        LoginService service(*t, clock);
+        const QString station = stationChoiceFor(*t, QStringLiteral("Admin"), QString()).stations.value(0);
+        const QString other = given == TestDb::kAdminPassword ? QStringLiteral("另一个密码") : TestDb::kAdminPassword;
+        for (const QString &user : loginUserNames(*t)) {
+            QCOMPARE(service.login({user, other, station, QString(), true}).message,
+                     QStringLiteral("对不起，登录密码不正确！"));
+            QCOMPARE(service.login({user, QString(), station, QString(), true}).message,
+                     QStringLiteral("对不起，登录密码不正确！"));
+        }
+        QCOMPARE(service.login({QStringLiteral("Admin"), given, station, QString(), true}).step, LoginStep::LoggedIn);
+        QVERIFY(!kInitialPasswordHint.contains(given));
+    }
+}
+
+void TestLogin::sessionParametersFallBackToTheCatalogue()
+{
+    Hall h(currentDialect());
+    auto item = [&](const QString &name, const QString &value) {
+        h.t->execute(QStringLiteral("INSERT INTO SysSetItems (ss_In, ss_defult, ss_DS, SS_ValueType, ss_index, "
+                                    "ss_CIndex) VALUES (:v1, :v2, '', 0, 1, 1)"),
+                     {name, value});
+    };
+    item(param::MoneyDecimals, QStringLiteral("1"));
+    item(param::OperateOthersTables, QStringLiteral("是"));
+    item(param::BranchSync, QStringLiteral("是"));
+    // 小王 has a row of his own for one of them; 老张 has none.
+    writeParameter(*h.t, QStringLiteral("小王"), param::MoneyDecimals, QStringLiteral("0"));
+    LoginService service(*h.t, h.clock);
+    LoginOutcome out = service.login({QStringLiteral("老张"), QStringLiteral("pw-老张"), QStringLiteral("吧台"), QString()});
+    QCOMPARE(out.step, LoginStep::LoggedIn);
+    QCOMPARE(out.session.moneyDecimals, 1);
+    QCOMPARE(out.session.operateOthersTables, QStringLiteral("是"));
+    QCOMPARE(out.session.branchSync, QStringLiteral("是"));
+    QCOMPARE(out.session.parameters.value(param::OperateOthersTables), QStringLiteral("是"));
+    // Parameters the catalogue does not know keep the login's fallbacks.
+    QCOMPARE(out.session.syncServer, QStringLiteral("127.0.0.1"));
+    out = service.login({QStringLiteral("小王"), QStringLiteral("pw-小王"), QStringLiteral("收银台"), QString(), true});
+    QCOMPARE(out.step, LoginStep::LoggedIn);
+    QCOMPARE(out.session.moneyDecimals, 0);
+    QCOMPARE(out.session.operateOthersTables, QStringLiteral("是"));
 }
 
 void TestLogin::stationChoice()

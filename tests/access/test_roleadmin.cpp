@@ -25,6 +25,9 @@ private Q_SLOTS:
     void addOperatorCopiesParameters();
     void addOperatorReplacesExactlyOne();
     void modifyOperatorKeepsAndRenames();
+    void existingOperatorGuards_data();
+    void existingOperatorGuards();
+    void presetForRoleWithoutOperators();
     void deleteOperatorGuards_data();
     void deleteOperatorGuards();
 
@@ -301,6 +304,118 @@ void TestRoleAdmin::modifyOperatorKeepsAndRenames()
     clearAuth.scope = QStringLiteral("特殊结账,");
     QVERIFY(modifyOperator(*h.t, h.clock, clearAuth).ok());
     QVERIFY(!checkAuthoriser(*h.t, QString(), AuthKind::SpecialCheckout, QStringLiteral("王经理"), QString()).ok);
+}
+
+void TestRoleAdmin::existingOperatorGuards_data()
+{
+    QTest::addColumn<bool>("add"); // 新建 with an existing number or account, else 修改
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("disabled");
+    QTest::addColumn<QString>("by"); // the logged-in operator who saves
+    QTest::addColumn<QString>("message"); // empty: saved
+    const QString admin = QStringLiteral("Admin");
+    const QString adminRole = QStringLiteral("系统管理员");
+    const QString cashier = QStringLiteral("收银员");
+    const QString demoted = QStringLiteral("系统管理员帐号 Admin 必须属于系统管理员角色！");
+    const QString disabledAdmin = QStringLiteral("系统管理员帐号 Admin 不能停用！");
+    const QString self = QStringLiteral("不能停用当前登录的操作员！");
+    QTest::newRow("add: Admin's account demoted") << true << QStringLiteral("009") << admin << cashier << false
+                                                  << admin << demoted;
+    QTest::newRow("add: Admin's number demoted") << true << QStringLiteral("001") << admin << cashier << false
+                                                 << admin << demoted;
+    QTest::newRow("add: Admin's account disabled") << true << QStringLiteral("009") << admin << adminRole << true
+                                                   << QStringLiteral("小王") << disabledAdmin;
+    QTest::newRow("add: Admin's number, other account")
+        << true << QStringLiteral("001") << QStringLiteral("老板") << adminRole << false << admin
+        << QStringLiteral("系统管理员帐号 Admin 不能改名！");
+    QTest::newRow("add: disables himself") << true << QStringLiteral("002") << QStringLiteral("小王") << cashier
+                                           << true << QStringLiteral("小王") << self;
+    QTest::newRow("modify: Admin demoted") << false << QStringLiteral("001") << admin << cashier << false << admin
+                                           << demoted;
+    QTest::newRow("modify: Admin disabled") << false << QStringLiteral("001") << admin << adminRole << true
+                                            << QStringLiteral("小王") << disabledAdmin;
+    QTest::newRow("modify: disables himself") << false << QStringLiteral("002") << QStringLiteral("小王") << cashier
+                                              << true << QStringLiteral("小王") << self;
+    QTest::newRow("add: Admin replaced as administrator")
+        << true << QStringLiteral("009") << admin << adminRole << false << admin << QString();
+    QTest::newRow("add: another operator disabled") << true << QStringLiteral("002") << QStringLiteral("小王")
+                                                    << cashier << true << admin << QString();
+    QTest::newRow("modify: another operator disabled") << false << QStringLiteral("002") << QStringLiteral("小王")
+                                                       << cashier << true << admin << QString();
+}
+
+void TestRoleAdmin::existingOperatorGuards()
+{
+    QFETCH(bool, add);
+    QFETCH(QString, number);
+    QFETCH(QString, account);
+    QFETCH(QString, role);
+    QFETCH(bool, disabled);
+    QFETCH(QString, by);
+    QFETCH(QString, message);
+    Hall h(currentDialect());
+    QVERIFY(addOperator(*h.t, h.clock, h.cashier(QStringLiteral("002"), QStringLiteral("小王"))).ok());
+    auto operators = [&] {
+        QStringList out;
+        Query q = h.t->exec(QStringLiteral("SELECT SU_ID, SU_Name, SU_PASS, SR_NAME, su_ty FROM SysUser ORDER BY SU_ID"));
+        while (q.next())
+            out << QStringList{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4)}.join(QLatin1Char('|'));
+        return out;
+    };
+    const QStringList before = operators();
+    const int logRows = h.t->scalar(QStringLiteral("SELECT count(*) FROM SysLog")).toInt();
+
+    OperatorRequest r = h.cashier(number, account);
+    r.password = QStringLiteral("new-pw");
+    r.role = role;
+    r.disabled = disabled;
+    r.operatorName = by;
+    if (message.isEmpty()) {
+        if (add) {
+            QCOMPARE(addOperator(*h.t, h.clock, r).step, AdminStep::Confirm);
+            r.confirmed = true;
+        }
+        QVERIFY(add ? addOperator(*h.t, h.clock, r).ok() : modifyOperator(*h.t, h.clock, r).ok());
+        QCOMPARE(h.t->scalar(QStringLiteral("SELECT su_ty FROM SysUser WHERE SU_Name = :v1"), {account}).toInt(),
+                 disabled ? 1 : 0);
+        QCOMPARE(h.t->scalar(QStringLiteral("SELECT SR_NAME FROM SysUser WHERE SU_Name = :v1"), {account}).toString(),
+                 role);
+        return;
+    }
+    // Refused before any question, and again when the question was answered yes.
+    for (const bool confirmed : {false, true}) {
+        r.confirmed = confirmed;
+        const AdminOutcome out = add ? addOperator(*h.t, h.clock, r) : modifyOperator(*h.t, h.clock, r);
+        QCOMPARE(out.step, AdminStep::Refused);
+        QCOMPARE(out.message, message);
+    }
+    QCOMPARE(operators(), before);
+    QCOMPARE(h.t->scalar(QStringLiteral("SELECT count(*) FROM SysLog")).toInt(), logRows);
+}
+
+void TestRoleAdmin::presetForRoleWithoutOperators()
+{
+    Hall h(currentDialect());
+    OperatorRequest first = h.cashier(QStringLiteral("002"), QStringLiteral("小王"));
+    first.scope = QStringLiteral("免单结账,桌台设置删除,");
+    first.shortcuts = QStringLiteral("桌台设置,");
+    QVERIFY(addOperator(*h.t, h.clock, first).ok());
+    OperatorRequest newest = h.cashier(QStringLiteral("003"), QStringLiteral("小李"));
+    newest.scope = QStringLiteral("特殊结账,");
+    newest.shortcuts = QStringLiteral("结账,");
+    QVERIFY(addOperator(*h.t, h.clock, newest).ok());
+
+    const OperatorPreset cashier = presetForRole(*h.t, QStringLiteral("收银员"));
+    QCOMPARE(cashier.account, QStringLiteral("小李"));
+    QCOMPARE(cashier.scope, QStringLiteral("特殊结账,"));
+    QCOMPARE(cashier.shortcuts, QStringLiteral("结账,"));
+    // A role nobody holds: no authorisation, and the shortcuts the menu table marks.
+    const OperatorPreset none = presetForRole(*h.t, QStringLiteral("库管"));
+    QCOMPARE(none.account, QString());
+    QCOMPARE(none.scope, QString());
+    QCOMPARE(none.shortcuts, QStringLiteral("开台,结账,"));
 }
 
 void TestRoleAdmin::deleteOperatorGuards_data()

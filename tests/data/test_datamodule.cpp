@@ -9,6 +9,7 @@
 #include "data/parameters.h"
 #include "testdb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,11 +30,14 @@ private Q_SLOTS:
     void databaseSettings_data();
     void databaseSettings();
     void serverSettingsWrittenPrivately();
+    void databaseIniChangedInOneSave();
+    void dataFolderKinds();
     void dataFolderResolution();
     void sessionParameterRules();
 
     // Database: on both engines.
     void parametersPerOperator();
+    void venueChange();
     void logWriters();
 };
 
@@ -105,12 +109,21 @@ void TestDataModule::databaseSettings_data()
     QTest::addColumn<bool>("shared");
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
-    QTest::newRow("no DataBase.ini") << QString() << false << QString() << 0;
-    QTest::newRow("Dbt absent") << QStringLiteral("[DBSet]\nIP=%1\n") << false << QString() << 0;
-    QTest::newRow("Dbt 1") << QStringLiteral("[DBSet]\nDbt=1\nIP=%1\n") << false << QString() << 0;
-    QTest::newRow("Dbt 00 is not 0") << QStringLiteral("[DBSet]\nDbt=00\nIP=%1\n") << false << QString() << 0;
+    QTest::addColumn<bool>("single"); // the installation mode read
+    QTest::addColumn<bool>("modeStored");
+    QTest::newRow("no DataBase.ini") << QString() << false << QString() << 0 << true << false;
+    QTest::newRow("Dbt absent") << QStringLiteral("[DBSet]\nIP=%1\n") << false << QString() << 0 << true << false;
+    QTest::newRow("Dbt 1") << QStringLiteral("[DBSet]\nDbt=1\nIP=%1\n") << false << QString() << 0 << true << false;
+    QTest::newRow("Dbt 00 is not 0") << QStringLiteral("[DBSet]\nDbt=00\nIP=%1\n") << false << QString() << 0
+                                     << true << false;
     QTest::newRow("Dbt 0 with port") << QStringLiteral("[dbset]\ndbt=0\nip=%1\n") << true
-                                     << QStringLiteral("db.hall") << 6543;
+                                     << QStringLiteral("db.hall") << 6543 << false << false;
+    QTest::newRow("shared server, one station") << QStringLiteral("[DBSet]\nDbt=0\nIP=%1\nMode=single\n") << true
+                                                << QStringLiteral("db.hall") << 6543 << true << true;
+    QTest::newRow("embedded, networked") << QStringLiteral("[DBSet]\nDbt=1\nmode= Networked \n") << false << QString()
+                                         << 0 << false << true;
+    QTest::newRow("unknown mode: the default") << QStringLiteral("[DBSet]\nDbt=0\nIP=%1\nMode=both\n") << true
+                                               << QStringLiteral("db.hall") << 6543 << false << false;
 }
 
 void TestDataModule::databaseSettings()
@@ -119,6 +132,8 @@ void TestDataModule::databaseSettings()
     QFETCH(bool, shared);
     QFETCH(QString, host);
     QFETCH(int, port);
+    QFETCH(bool, single);
+    QFETCH(bool, modeStored);
     QTemporaryDir dir;
     DataFolder folder(dir.path());
     if (!iniText.isEmpty()) {
@@ -128,6 +143,8 @@ void TestDataModule::databaseSettings()
     }
     const DatabaseSettings s = readDatabaseSettings(folder);
     QCOMPARE(s.sharedServer, shared);
+    QCOMPARE(s.singleStation(), single);
+    QCOMPARE(s.modeStored, modeStored);
     QCOMPARE(s.localPassword, kDefaultLocalDatabasePassword);
     const DbConfig c = connectionConfig(folder, s);
     if (shared) {
@@ -162,6 +179,77 @@ void TestDataModule::serverSettingsWrittenPrivately()
     // ensureDatabaseIni never overwrites a configured file.
     QVERIFY(ensureDatabaseIni(folder));
     QVERIFY(readDatabaseSettings(folder).sharedServer);
+}
+
+void TestDataModule::databaseIniChangedInOneSave()
+{
+    QTemporaryDir dir;
+    DataFolder folder(dir.path());
+    QVERIFY(ensureDatabaseIni(folder));
+    QVERIFY(writeIniString(folder.databaseIni(), QStringLiteral("AutoBak"), QStringLiteral("Path"),
+                           QStringLiteral("/backup/")));
+    // The mode alone: the embedded database and the backup settings stay.
+    QVERIFY(writeDatabaseIni(folder, std::nullopt, InstallMode::Networked));
+    DatabaseSettings s = readDatabaseSettings(folder);
+    QVERIFY(!s.sharedServer);
+    QCOMPARE(s.mode, InstallMode::Networked);
+    QCOMPARE(readIniString(folder.databaseIni(), QStringLiteral("AutoBak"), QStringLiteral("Path")),
+             QStringLiteral("/backup/"));
+    // Server and mode together; then the server alone keeps the stored mode.
+    QVERIFY(writeDatabaseIni(folder, ServerSettings{QStringLiteral("10.0.0.5:5433"), QStringLiteral("hall"),
+                                                    QStringLiteral("desk"), QStringLiteral("pw")},
+                             InstallMode::SingleStation));
+    QVERIFY(writeServerSettings(folder, QStringLiteral("10.0.0.6"), QStringLiteral("hall2"), QStringLiteral("desk2"),
+                                QString()));
+    s = readDatabaseSettings(folder);
+    QVERIFY(s.sharedServer);
+    QCOMPARE(s.server, QStringLiteral("10.0.0.6"));
+    QCOMPARE(s.password, QString());
+    QCOMPARE(s.mode, InstallMode::SingleStation);
+    QVERIFY(s.modeStored);
+    QCOMPARE(readIniString(folder.databaseIni(), QStringLiteral("AutoBak"), QStringLiteral("IsAutoBak")),
+             QStringLiteral("1"));
+    QFile f(folder.databaseIni());
+    QCOMPARE(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("DataBase.ini")});
+}
+
+void TestDataModule::dataFolderKinds()
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QTemporaryDir dir;
+    DataFolder folder(dir.filePath(QStringLiteral("hall")));
+    QVERIFY(folder.isNew()); // does not even exist
+    QVERIFY(folder.create());
+    QVERIFY(folder.isNew()); // empty
+    QCOMPARE(QFile::permissions(folder.root()) & others, QFileDevice::Permissions());
+    QCOMPARE(QFile::permissions(folder.path(QStringLiteral("database"))) & others, QFileDevice::Permissions());
+
+    // A DataBase.ini alone is a configured folder whose database is missing: opening it fails.
+    QVERIFY(ensureDatabaseIni(folder));
+    QVERIFY(!folder.isNew());
+    QVERIFY_THROWS_EXCEPTION(DbError, openConfiguredDatabase(folder));
+    QVERIFY(!QFile::exists(folder.sqliteDatabase()));
+    // A database file alone, too.
+    QVERIFY(QFile::remove(folder.databaseIni()));
+    QVERIFY(folder.restrictDatabaseFile());
+    QVERIFY(!folder.isNew());
+    QCOMPARE(QFile::permissions(folder.sqliteDatabase()) & others, QFileDevice::Permissions());
+
+    // A database file readable by everyone is narrowed to its owner when opened.
+    QVERIFY(QFile::remove(folder.sqliteDatabase()));
+    {
+        auto db = openNewDatabase(folder);
+        QVERIFY(db);
+    }
+    QVERIFY(QFile::setPermissions(folder.sqliteDatabase(), QFile::permissions(folder.sqliteDatabase()) |
+                                                                QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QVERIFY(openConfiguredDatabase(folder));
+    QCOMPARE(QFile::permissions(folder.sqliteDatabase()) & others, QFileDevice::Permissions());
 }
 
 void TestDataModule::dataFolderResolution()
@@ -245,6 +333,43 @@ void TestDataModule::parametersPerOperator()
     const auto all = readOperatorParameters(*t, QStringLiteral("王五"));
     QCOMPARE(all.size(), 2);
     QCOMPARE(all.value(param::BusinessDayStart), QStringLiteral("08:00:00"));
+
+    // An operator without a row for a catalogue parameter gets its default, not nothing; his
+    // own rows win.
+    t->execute(QStringLiteral("INSERT INTO SysSetItems (ss_In, ss_defult, ss_DS, SS_ValueType, ss_index, ss_CIndex) "
+                              "VALUES (:v1, :v2, :v3, 0, 5, 2)"),
+               {param::OperateOthersTables, QStringLiteral("是"), QStringLiteral("他人桌台")});
+    const auto zhang = readOperatorParameters(*t, QStringLiteral("张三"));
+    QCOMPARE(zhang.value(param::MoneyDecimals), QStringLiteral("2"));
+    QCOMPARE(zhang.value(param::OperateOthersTables), QStringLiteral(" 是 "));
+    const auto li = readOperatorParameters(*t, QStringLiteral("李四"));
+    QCOMPARE(li.value(param::MoneyDecimals), QStringLiteral("2"));
+    QCOMPARE(li.value(param::OperateOthersTables), QStringLiteral("是"));
+    t->execute(QStringLiteral("UPDATE SysSetItems SET ss_defult = '1' WHERE ss_In = :v1"), {param::MoneyDecimals});
+    OperatorSession s;
+    applyOperatorParameters(s, readOperatorParameters(*t, QStringLiteral("新人")));
+    QCOMPARE(s.moneyDecimals, 1);
+    QCOMPARE(s.operateOthersTables, QStringLiteral("是"));
+}
+
+void TestDataModule::venueChange()
+{
+    TestDb t(currentDialect(), Content::Schema);
+    QCOMPARE(readVenue(*t).name, QString());
+    VenueChange first;
+    first.name = QStringLiteral(" 星光台球 ");
+    first.telephone = QStringLiteral("0571-88886666");
+    Venue v = changeVenue(*t, first);
+    QCOMPARE(v.name, QStringLiteral("星光台球"));
+    QCOMPARE(v.address, QString());
+    VenueChange address;
+    address.address = QStringLiteral("文三路 1 号");
+    changeVenue(*t, address);
+    v = readVenue(*t);
+    QCOMPARE(v.name, QStringLiteral("星光台球"));
+    QCOMPARE(v.address, QStringLiteral("文三路 1 号"));
+    QCOMPARE(v.telephone, QStringLiteral("0571-88886666"));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT count(*) FROM VenueInf")).toInt(), 1);
 }
 
 void TestDataModule::logWriters()

@@ -108,6 +108,8 @@ private Q_SLOTS:
     void operatorNotice();
     void boardCommands_data();
     void boardCommands();
+    void temporaryLampOnlyOnIdleTables_data();
+    void temporaryLampOnlyOnIdleTables();
     void temporaryLampGoesOffAfterThreeMinutes();
     void failedAutomaticLampOffIsRetried();
     void markTemporaryLampsDoneTouchesOneTable();
@@ -677,6 +679,47 @@ void TestLampSwitch::boardCommands()
     QCOMPARE(log.text(1), logType);
     QCOMPARE(log.text(2), QStringLiteral("2026-12-01 20:15:30"));
     QVERIFY(!log.next());
+}
+
+void TestLampSwitch::temporaryLampOnlyOnIdleTables_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("openedWhileQueued");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList refused{lampmsg::TemporaryLampNotIdle};
+    QTest::newRow("in use") << 1 << false << refused;
+    QTest::newRow("paused") << 2 << false << refused;
+    QTest::newRow("under maintenance") << 3 << false << refused;
+    QTest::newRow("opened while waiting for the switch")
+        << 0 << true << QStringList{lampmsg::TemporaryLampNotIdle, lampmsg::TemporaryLampFailed};
+}
+
+// A temporary lamp lit on a table that is not idle would never be switched off by the
+// automatic lamp-off: refused, nothing recorded, the controller not addressed.
+void TestLampSwitch::temporaryLampOnlyOnIdleTables()
+{
+    QFETCH(int, state);
+    QFETCH(bool, openedWhileQueued);
+    QFETCH(QStringList, messages);
+    TestDb t(currentDialect(), Content::Schema);
+    addTable(*t, QStringLiteral("A1"), 7, state);
+    addTable(*t, QStringLiteral("A2"), 8);
+    writeLampSettings(*t, kOperator, {"2", "0", "0", "COM2", "9600", {}, {}});
+    FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(20, 0)));
+    FakeLamps f(*t, clock);
+    if (openedWhileQueued)
+        // Another desk's switch goes first; A1 is opened before the temporary lamp's turn.
+        f.lamps->switchLamp({QStringLiteral("A2"), true, kOperator}, [&](const LampOutcome &) {
+            t->execute(QStringLiteral("UPDATE TableInf SET T_CurrentState = 1 WHERE T_Name = 'A1'"));
+        });
+    const BoardLampOutcome out = runBoardLampCommandAndWait(
+        *f, *t, clock, {BoardLampCommand::TemporaryOn, QStringLiteral("A1"), kOperator, QStringLiteral("开台")});
+    QVERIFY(!out.ok);
+    QCOMPARE(out.messages, messages);
+    QCOMPARE(lightState(*t, QStringLiteral("A1")), 0);
+    QCOMPARE(count(*t, QStringLiteral("SELECT COUNT(*) FROM LightOPTempRecord")), 0);
+    QCOMPARE(count(*t, QStringLiteral("SELECT COUNT(*) FROM SysLog")), 0);
+    QCOMPARE(f.line->written, openedWhileQueued ? QList<QByteArray>{lampCommand(8, true)} : QList<QByteArray>{});
 }
 
 void TestLampSwitch::temporaryLampGoesOffAfterThreeMinutes()

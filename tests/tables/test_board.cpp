@@ -208,8 +208,8 @@ void TestBoard::menuRules_data()
     QTest::newRow("paused") << 2 << false << false << QStringLiteral("是") << QStringLiteral("1110001010011");
     QTest::newRow("paused, lamp stays on") << 2 << true << false << QStringLiteral(" 否 ")
                                            << QStringLiteral("1110001010001");
-    QTest::newRow("maintenance offers no pause") << 3 << false << false << QString()
-                                                 << QStringLiteral("0000000101010");
+    QTest::newRow("maintenance offers no pause nor temporary lamp") << 3 << false << false << QString()
+                                                                    << QStringLiteral("0000000100010");
 }
 
 void TestBoard::menuRules()

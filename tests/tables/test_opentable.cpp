@@ -107,7 +107,7 @@ void TestOpenTable::refusals_data()
     QTest::newRow("class without fee modes") << QStringLiteral("DELETE FROM ConsumerStyle") << QString() << mode
                                              << QString() << QString() << false
                                              << QStringLiteral("对不起，您还没有设置计费模式，请用管理员登陆，通过“消费"
-                                                               "模式管理”菜单进行设置！");
+                                                               "方案设置”菜单进行设置！");
     QTest::newRow("no fee mode chosen") << QString() << QString() << QString() << QString() << QString() << false
                                         << QStringLiteral("请选择计费模式！");
     QTest::newRow("deposit without action") << QString() << QString() << mode << QStringLiteral("50") << QString()
@@ -255,6 +255,10 @@ void TestOpenTable::lampFailureWritesNothing()
     writeParameter(*t, QStringLiteral("Admin"), param::LampType, QStringLiteral("0"));
     writeParameter(*t, QStringLiteral("Admin"), param::LampPort, QStringLiteral("/dev/ttyS0"));
     writeParameter(*t, QStringLiteral("Admin"), param::LampBaudRate, QStringLiteral("9600"));
+    // A temporary lamp of the table is pending: it must still go off if the open fails.
+    t->execute(QStringLiteral("INSERT INTO LightOPTempRecord (T_Name, OP_Action, OP_Name, OP_Time, op_type, op_do) "
+                              "VALUES ('1号台', 1, 'Admin', '2026-12-16 19:59:00', 2, 0)"));
+    const QString pending = QStringLiteral("SELECT count(*) FROM LightOPTempRecord WHERE op_do = 0");
     Desk desk(*t, clock);
     desk.line->openSucceeds = false;
     const OpenTableOutcome out = desk.service.openAndWait(walkIn());
@@ -262,12 +266,15 @@ void TestOpenTable::lampFailureWritesNothing()
     QVERIFY2(out.message.endsWith(QStringLiteral("对不起，灯控指令执行失败，开台不成功！")), qPrintable(out.message));
     QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM PlayRecord")), 0);
     QCOMPARE(count(*t, QStringLiteral("SELECT T_CurrentState FROM TableInf WHERE T_Name = '1号台'")), 0);
+    QCOMPARE(count(*t, pending), 1);
 
-    // With the controller answering, the same open succeeds and the command went out.
+    // With the controller answering, the same open succeeds, the command went out and the
+    // temporary lamp is done with.
     desk.line->openSucceeds = true;
     const OpenTableOutcome again = desk.service.openAndWait(walkIn());
     QVERIFY2(again.ok, qPrintable(again.message));
     QCOMPARE(desk.line->written.size(), 1);
+    QCOMPARE(count(*t, pending), 0);
 }
 
 void TestOpenTable::twoDesksCannotOpenOneTable()

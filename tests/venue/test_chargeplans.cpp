@@ -178,7 +178,7 @@ void TestChargePlans::creationRefusals()
     Hall h(currentDialect(), false);
     h.db().execute(QStringLiteral("DELETE FROM ConsumerStyle WHERE TC_Name = :v1"), {kPool});
     QCOMPARE(createChargePlan(h.db(), clock_, r).message,
-             QStringLiteral("桌台类别中式八球下没有设置消费方案，请通过“消费模式管理”菜单设置！"));
+             QStringLiteral("桌台类别中式八球下没有设置消费方案，请通过“消费方案设置”菜单设置！"));
     QCOMPARE(count(h.db(), QStringLiteral("SELECT count(*) FROM DisCountStyle")), 0);
     QCOMPARE(count(h.db(), QStringLiteral("SELECT count(*) FROM ConsumerFeeModeSet")), 0);
 }

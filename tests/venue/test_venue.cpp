@@ -90,6 +90,8 @@ private Q_SLOTS:
     void classDelete();
     void modeSaveRefusedWithoutLoss();
     void holidays();
+    void holidayDates_data();
+    void holidayDates();
     void tariffRevisionFollowsSaves();
 
 private:
@@ -163,18 +165,43 @@ void TestVenue::editKeepsStateAndLampColumns()
     QVERIFY(saveTable(*t, clock_, table(QStringLiteral("01"), QStringLiteral("1号台"), QStringLiteral("斯诺克"), 1)).ok());
     // A temporary lamp is on and the table was opened before.
     t->execute(QStringLiteral("UPDATE TableInf SET T_LightState = 1, T_LastOP = '收银员甲' WHERE T_Name = '1号台'"));
-    TableRequest r = table(QStringLiteral("01"), QStringLiteral("一号台"), QStringLiteral("斯诺克"), 7,
+    const QStringList before = rows(*t, QStringLiteral("SELECT * FROM TableInf"));
+
+    // While its lamp is on, the table keeps its name and channel: the pending automatic
+    // lamp-off finds it by name and switches the channel it had.
+    const QString lit = QStringLiteral("此桌台的灯正亮着，不能修改桌台名称或灯控编号，请先关灯！");
+    for (const auto &[name, channel] : {std::pair{QStringLiteral("一号台"), 1}, std::pair{QStringLiteral("1号台"), 7}}) {
+        TableRequest moved = table(QStringLiteral("01"), name, QStringLiteral("斯诺克"), channel, QStringLiteral("1号台"));
+        moved.confirmed = true;
+        const VenueOutcome refusedEdit = saveTable(*t, clock_, moved);
+        QVERIFY(!refusedEdit.ok());
+        QCOMPARE(refusedEdit.message, lit);
+        QCOMPARE(rows(*t, QStringLiteral("SELECT * FROM TableInf")), before);
+    }
+
+    // Number, waiter and memo may change while it is lit.
+    TableRequest r = table(QStringLiteral("09"), QStringLiteral("1号台"), QStringLiteral("斯诺克"), 1,
                            QStringLiteral("1号台"));
     r.waiter = QStringLiteral("小王");
     r.memo = QStringLiteral("靠窗");
     const VenueOutcome ask = saveTable(*t, clock_, r);
     QCOMPARE(ask.step, VenueStep::Confirm);
     QCOMPARE(ask.message, QStringLiteral("此桌台信息已经存在，是否要修改此桌台信息？"));
-    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM TableInf WHERE T_Name = '一号台'")), 0);
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM TableInf WHERE T_No = '09'")), 0);
     r.confirmed = true;
     QVERIFY(saveTable(*t, clock_, r).ok());
     QCOMPARE(rows(*t, QStringLiteral("SELECT * FROM TableInf")),
-             QStringList{QStringLiteral("01|一号台|斯诺克|7|小王|0|1|收银员甲|靠窗")});
+             QStringList{QStringLiteral("09|1号台|斯诺克|1|小王|0|1|收银员甲|靠窗")});
+
+    // With the lamp off, renamed and moved in place; state, lamp and last opener stay.
+    t->execute(QStringLiteral("UPDATE TableInf SET T_LightState = 0"));
+    r = table(QStringLiteral("01"), QStringLiteral("一号台"), QStringLiteral("斯诺克"), 7, QStringLiteral("1号台"));
+    r.waiter = QStringLiteral("小王");
+    r.memo = QStringLiteral("靠窗");
+    r.confirmed = true;
+    QVERIFY(saveTable(*t, clock_, r).ok());
+    QCOMPARE(rows(*t, QStringLiteral("SELECT * FROM TableInf")),
+             QStringList{QStringLiteral("01|一号台|斯诺克|7|小王|0|0|收银员甲|靠窗")});
 
     // The list window refuses to open the editor on a running table.
     t->execute(QStringLiteral("UPDATE TableInf SET T_CurrentState = 1"));
@@ -417,6 +444,41 @@ void TestVenue::holidays()
     QVERIFY(deleteHoliday(*t, clock_, QStringLiteral("劳动节"), kOp, true).ok());
     QCOMPARE(rows(*t, QStringLiteral("SELECT Discription FROM Holiday")), QStringList{QStringLiteral("五一假期")});
     QCOMPARE(holidayKey(12, 9), QStringLiteral("12-09"));
+}
+
+void TestVenue::holidayDates_data()
+{
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::newRow("31 February") << 2 << 31 << QString();
+    QTest::newRow("30 February") << 2 << 30 << QString();
+    QTest::newRow("29 February, leap years") << 2 << 29 << QStringLiteral("02-29");
+    QTest::newRow("31 April") << 4 << 31 << QString();
+    QTest::newRow("31 November") << 11 << 31 << QString();
+    QTest::newRow("30 November") << 11 << 30 << QStringLiteral("11-30");
+    QTest::newRow("31 December") << 12 << 31 << QStringLiteral("12-31");
+    QTest::newRow("month 13") << 13 << 1 << QString();
+    QTest::newRow("day 0") << 1 << 0 << QString();
+}
+
+void TestVenue::holidayDates()
+{
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(QString, stored);
+    TestDb t(currentDialect(), Content::ReferenceRows);
+    HolidayRequest r;
+    r.name = QStringLiteral("假日");
+    r.month = month;
+    r.day = day;
+    r.operatorName = kOp;
+    const VenueOutcome out = addHoliday(*t, clock_, r);
+    QCOMPARE(out.ok(), !stored.isEmpty());
+    QCOMPARE(rows(*t, QStringLiteral("SELECT Holiday_date FROM Holiday")),
+             stored.isEmpty() ? QStringList() : QStringList{stored});
+    if (stored.isEmpty() && month >= 1 && month <= 12 && day >= 1)
+        QCOMPARE(out.message, QStringLiteral("%1月没有%2日，请重新选择日期！").arg(month).arg(day));
 }
 
 void TestVenue::tariffRevisionFollowsSaves()

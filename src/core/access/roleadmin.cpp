@@ -212,6 +212,25 @@ static AdminOutcome checkRequired(const OperatorRequest &r, bool adding)
     return {AdminStep::Done, QString(), QString()};
 }
 
+// The guards every save of an existing operator passes, whether it comes through 修改 or
+// through 新建 with his number or account: Admin keeps his account, his role and stays
+// enabled; the operator who is logged in cannot disable himself.
+static AdminOutcome checkExistingOperator(const QString &storedAccount, const OperatorRequest &r)
+{
+    const QString account = r.account.trimmed();
+    if (storedAccount == role::AdminAccount) {
+        if (account != role::AdminAccount)
+            return refused(QStringLiteral("系统管理员帐号 Admin 不能改名！"), QStringLiteral("account"));
+        if (r.role != role::Administrator)
+            return refused(QStringLiteral("系统管理员帐号 Admin 必须属于系统管理员角色！"), QStringLiteral("role"));
+        if (r.disabled)
+            return refused(QStringLiteral("系统管理员帐号 Admin 不能停用！"), QStringLiteral("disabled"));
+    }
+    if (r.disabled && !r.operatorName.isEmpty() && storedAccount == r.operatorName)
+        return refused(QStringLiteral("不能停用当前登录的操作员！"), QStringLiteral("disabled"));
+    return {AdminStep::Done, QString(), QString()};
+}
+
 static QString digestOrEmpty(const std::optional<QString> &typed)
 {
     return typed && !typed->isEmpty() ? passwordDigest(*typed) : QString();
@@ -237,19 +256,25 @@ AdminOutcome addOperator(Db &db, const Clock &clock, const OperatorRequest &r)
     if (holders.size() > 1)
         return refused(QStringLiteral("此操作员编号和帐号分别属于两个不同的操作员，不能覆盖！"),
                        QStringLiteral("number"));
-    if (holders.size() == 1 && !r.confirmed)
-        return question(QStringLiteral("此操作员编号或账号已经存在，您是否要修改此操作员信息？"));
+    if (holders.size() == 1) {
+        // Replacing an operator is a modification of him: the same guards, before the question.
+        const AdminOutcome guard = checkExistingOperator(holderAccount, r);
+        if (!guard.ok())
+            return guard;
+        if (!r.confirmed)
+            return question(QStringLiteral("此操作员编号或账号已经存在，您是否要修改此操作员信息？"));
+    }
 
     Transaction tx(db);
     if (holders.size() == 1) {
         // Replace exactly that operator; his parameters follow him to the new account.
         const QString oldNumber = *holders.begin();
-        if (holderAccount == role::AdminAccount && account != role::AdminAccount)
-            return refused(QStringLiteral("系统管理员帐号 Admin 不能改名！"), QStringLiteral("account"));
-        db.execute(QStringLiteral("UPDATE SysUser SET SU_ID = :v1, SU_Name = :v2, SU_PASS = :v3, SR_NAME = :v4, "
+        const int replaced = db.execute(QStringLiteral("UPDATE SysUser SET SU_ID = :v1, SU_Name = :v2, SU_PASS = :v3, SR_NAME = :v4, "
                                   "su_pms = :v5, su_pmspass = :v6, su_shortMenu = :v7, su_ty = :v8 WHERE SU_ID = :v9"),
                    {number, account, passwordDigest(*r.password), r.role, r.scope, digestOrEmpty(r.authPassword),
                     r.shortcuts, r.disabled ? 1 : 0, oldNumber});
+        if (replaced == 0) // deleted meanwhile at another desk
+            return refused(QStringLiteral("此操作员不存在！"), QStringLiteral("number"));
         if (holderAccount != account)
             db.execute(QStringLiteral("UPDATE SysSet SET ss_op = :v1 WHERE ss_op = :v2"), {account, holderAccount});
         writeSysLog(db, clock, r.operatorName, QStringLiteral("修改系统操作员 ") + account);
@@ -287,14 +312,12 @@ AdminOutcome modifyOperator(Db &db, const Clock &clock, const OperatorRequest &r
     if (!q.next())
         return refused(QStringLiteral("此操作员不存在！"), QStringLiteral("number"));
     const QString oldAccount = q.text(0);
-    if (oldAccount != account) {
-        if (oldAccount == role::AdminAccount)
-            return refused(QStringLiteral("系统管理员帐号 Admin 不能改名！"), QStringLiteral("account"));
-        if (db.scalar(QStringLiteral("SELECT count(*) FROM SysUser WHERE SU_Name = :v1"), {account}).toInt() > 0)
-            return refused(QStringLiteral("此操作员帐号已经存在，请重新输入！"), QStringLiteral("account"));
-    }
-    if (oldAccount == role::AdminAccount && r.role != role::Administrator)
-        return refused(QStringLiteral("系统管理员帐号 Admin 必须属于系统管理员角色！"), QStringLiteral("role"));
+    const AdminOutcome guard = checkExistingOperator(oldAccount, r);
+    if (!guard.ok())
+        return guard;
+    if (oldAccount != account &&
+        db.scalar(QStringLiteral("SELECT count(*) FROM SysUser WHERE SU_Name = :v1"), {account}).toInt() > 0)
+        return refused(QStringLiteral("此操作员帐号已经存在，请重新输入！"), QStringLiteral("account"));
 
     Transaction tx(db);
     db.execute(QStringLiteral("UPDATE SysUser SET SU_Name = :v1, SR_NAME = :v2, su_pms = :v3, su_shortMenu = :v4, "
@@ -385,14 +408,21 @@ std::optional<OperatorRow> operatorRow(Db &db, const QString &number)
     return readOperatorRow(q);
 }
 
-std::optional<OperatorPreset> presetForRole(Db &db, const QString &roleName)
+OperatorPreset presetForRole(Db &db, const QString &roleName)
 {
-    Query q = db.exec(QStringLiteral("SELECT SU_Name, su_pms, su_shortMenu FROM SysUser WHERE SR_NAME = :v1 ORDER BY "
-                                     "SU_ID DESC"),
-                      {roleName});
-    if (!q.next())
-        return std::nullopt;
-    return OperatorPreset{q.text(0), q.text(1), q.text(2)};
+    {
+        Query q = db.exec(QStringLiteral("SELECT SU_Name, su_pms, su_shortMenu FROM SysUser WHERE SR_NAME = :v1 "
+                                         "ORDER BY SU_ID DESC"),
+                          {roleName});
+        if (q.next())
+            return OperatorPreset{q.text(0), q.text(1), q.text(2)};
+    }
+    // Nobody to copy from: no authorisations, the shortcuts the menu table marks.
+    QStringList shortcuts;
+    for (const MenuCommand &c : menuCommands(db))
+        if (c.shortcutByDefault)
+            shortcuts << c.name;
+    return OperatorPreset{QString(), QString(), joinPermissionItems(shortcuts)};
 }
 
 } // namespace lanvira

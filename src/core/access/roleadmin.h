@@ -83,7 +83,7 @@ struct OperatorRequest {
     QString shortcuts; // su_shortMenu, comma-joined
     bool disabled = false;
     bool confirmed = false; // add: the "already exists, modify?" question was answered yes
-    QString operatorName;   // who saves, for the log
+    QString operatorName;   // who saves (the logged-in operator): the log, and he cannot disable himself
 };
 
 AdminOutcome addOperator(Db &db, const Clock &clock, const OperatorRequest &request);
@@ -113,13 +113,14 @@ struct OperatorRow {
 QList<OperatorRow> operatorRows(Db &db, const QString &role = QString());
 std::optional<OperatorRow> operatorRow(Db &db, const QString &number);
 
-// The first operator of the role, newest number first: his scope and shortcuts preset a
-// new operator's ticks. Empty when the role has no operator.
+// The ticks a new operator of the role starts with: the scope and shortcuts of the role's
+// operator with the newest number; when the role has none, no authorisation and the
+// shortcuts the menu table marks (account empty).
 struct OperatorPreset {
     QString account;
     QString scope;
     QString shortcuts;
 };
-std::optional<OperatorPreset> presetForRole(Db &db, const QString &role);
+OperatorPreset presetForRole(Db &db, const QString &role);
 
 } // namespace lanvira

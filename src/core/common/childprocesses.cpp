@@ -19,6 +19,12 @@ ChildProcesses::~ChildProcesses()
 
 bool ChildProcesses::start(const QString &key, const QString &program, const QStringList &arguments, QString *error)
 {
+    return start(key, program, arguments, nullptr, error);
+}
+
+bool ChildProcesses::start(const QString &key, const QString &program, const QStringList &arguments,
+                           std::function<void(const QString &line)> onLine, QString *error)
+{
     stop(key);
     const QFileInfo fi(program);
     if (!fi.exists() || !fi.isExecutable()) {
@@ -29,7 +35,16 @@ bool ChildProcesses::start(const QString &key, const QString &program, const QSt
     auto p = std::make_unique<QProcess>();
     p->setProgram(program);
     p->setArguments(arguments);
-    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    if (onLine) {
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcess *raw = p.get();
+        QObject::connect(raw, &QProcess::readyReadStandardOutput, raw, [raw, onLine = std::move(onLine)] {
+            while (raw->canReadLine())
+                onLine(QString::fromUtf8(raw->readLine()).trimmed());
+        });
+    } else {
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+    }
     p->start();
     if (!p->waitForStarted(5000)) {
         if (error)

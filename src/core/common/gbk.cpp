@@ -104,4 +104,55 @@ QByteArray toGbkTruncated(const QString &text, int maxBytes)
     return out;
 }
 
+QString gbkPadRight(const QString &text, int width)
+{
+    const int used = gbkWidth(text);
+    return used >= width ? text : text + QString(width - used, QLatin1Char(' '));
+}
+
+QString shortNameOf(const QString &name)
+{
+    // First area-position code of each initial's range in GB2312 level 1 (ordered by
+    // reading); I, U and V begin no reading. A code from 5590 up is no level-1 character.
+    struct Range {
+        int first;
+        char letter;
+    };
+    static constexpr Range kRanges[] = {
+        {1601, 'A'}, {1637, 'B'}, {1833, 'C'}, {2078, 'D'}, {2274, 'E'}, {2302, 'F'}, {2433, 'G'},
+        {2594, 'H'}, {2787, 'J'}, {3106, 'K'}, {3212, 'L'}, {3472, 'M'}, {3635, 'N'}, {3723, 'O'},
+        {3730, 'P'}, {3858, 'Q'}, {4027, 'R'}, {4086, 'S'}, {4390, 'T'}, {4558, 'W'}, {4684, 'X'},
+        {4925, 'Y'}, {5249, 'Z'},
+    };
+    constexpr int kLastLevel1 = 5589;
+
+    QString out;
+    for (int i = 0; i < name.size();) {
+        const int len = (name.at(i).isHighSurrogate() && i + 1 < name.size()) ? 2 : 1;
+        const QString ch = name.mid(i, len);
+        i += len;
+        if (len == 1 && name.at(i - 1).unicode() < 0x80) {
+            out += ch; // letters, digits and ASCII signs stay as typed
+            continue;
+        }
+        const QByteArray bytes = toGbk(ch);
+        if (bytes.size() != 2)
+            continue;
+        const int hi = static_cast<unsigned char>(bytes.at(0));
+        const int lo = static_cast<unsigned char>(bytes.at(1));
+        if (hi < 0xA1 || lo < 0xA1)
+            continue; // a GBK character outside GB2312
+        const int code = (hi - 160) * 100 + (lo - 160);
+        if (code < kRanges[0].first || code > kLastLevel1)
+            continue;
+        char letter = kRanges[0].letter;
+        for (const Range &r : kRanges) {
+            if (code >= r.first)
+                letter = r.letter;
+        }
+        out += QLatin1Char(letter);
+    }
+    return out;
+}
+
 } // namespace lanvira

@@ -51,4 +51,19 @@ void writeVenue(Db &db, const Venue &v)
     tx.commit();
 }
 
+Venue changeVenue(Db &db, const VenueChange &change)
+{
+    Transaction tx(db);
+    Venue v = readVenue(db);
+    if (change.name)
+        v.name = change.name->trimmed();
+    if (change.address)
+        v.address = change.address->trimmed();
+    if (change.telephone)
+        v.telephone = change.telephone->trimmed();
+    writeVenue(db, v);
+    tx.commit();
+    return v;
+}
+
 } // namespace lanvira

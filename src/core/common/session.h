@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <optional>
 
 namespace lanvira {
 
@@ -51,6 +52,16 @@ struct Venue {
 
 Venue readVenue(Db &db);
 void writeVenue(Db &db, const Venue &venue);
+
+// The values to change; the others stay as stored. Values are stored trimmed.
+struct VenueChange {
+    std::optional<QString> name;
+    std::optional<QString> address;
+    std::optional<QString> telephone;
+    bool isEmpty() const { return !name && !address && !telephone; }
+};
+// Applies the change in one transaction and returns the venue as now stored.
+Venue changeVenue(Db &db, const VenueChange &change);
 
 // The table being worked on, as the board's selection fills it.
 struct CurrentObject {

@@ -10,6 +10,7 @@ namespace {
 
 constexpr unsigned char kScramble[8] = {0x5A, 0x13, 0xC7, 0x2E, 0x91, 0x64, 0x3B, 0xE8};
 const QString kSection = QStringLiteral("DBSet");
+const QString kModeKey = QStringLiteral("Mode");
 
 } // namespace
 
@@ -49,29 +50,56 @@ DatabaseSettings readDatabaseSettings(const DataFolder &folder)
     s.password = descrambleIniValue(readIniString(file, kSection, QStringLiteral("Pass")));
     const QString local = readIniString(file, kSection, QStringLiteral("LocalPass"));
     s.localPassword = local.isEmpty() ? kDefaultLocalDatabasePassword : descrambleIniValue(local);
+    const std::optional<InstallMode> mode = parseInstallMode(readIniString(file, kSection, kModeKey));
+    s.modeStored = mode.has_value();
+    s.mode = mode.value_or(s.sharedServer ? InstallMode::Networked : InstallMode::SingleStation);
     return s;
+}
+
+QString installModeName(InstallMode mode)
+{
+    return mode == InstallMode::Networked ? QStringLiteral("networked") : QStringLiteral("single");
+}
+
+std::optional<InstallMode> parseInstallMode(const QString &text)
+{
+    for (const InstallMode m : {InstallMode::SingleStation, InstallMode::Networked})
+        if (text.trimmed().compare(installModeName(m), Qt::CaseInsensitive) == 0)
+            return m;
+    return std::nullopt;
+}
+
+bool writeDatabaseIni(const DataFolder &folder, const std::optional<ServerSettings> &server,
+                      const std::optional<InstallMode> &mode)
+{
+    QList<IniValue> values;
+    if (server) {
+        values << IniValue{kSection, QStringLiteral("Dbt"), QStringLiteral("0")}
+               << IniValue{kSection, QStringLiteral("IP"), scrambleIniValue(server->server)}
+               << IniValue{kSection, QStringLiteral("DataBase"), scrambleIniValue(server->database)}
+               << IniValue{kSection, QStringLiteral("User"), scrambleIniValue(server->user)}
+               << IniValue{kSection, QStringLiteral("Pass"), scrambleIniValue(server->password)};
+    }
+    if (mode)
+        values << IniValue{kSection, kModeKey, installModeName(*mode)};
+    return writeIniStrings(folder.databaseIni(), values, true);
 }
 
 bool writeServerSettings(const DataFolder &folder, const QString &server, const QString &database,
                          const QString &user, const QString &password)
 {
-    const QString file = folder.databaseIni();
-    return writeIniString(file, kSection, QStringLiteral("Dbt"), QStringLiteral("0"), true) &&
-           writeIniString(file, kSection, QStringLiteral("IP"), scrambleIniValue(server), true) &&
-           writeIniString(file, kSection, QStringLiteral("DataBase"), scrambleIniValue(database), true) &&
-           writeIniString(file, kSection, QStringLiteral("User"), scrambleIniValue(user), true) &&
-           writeIniString(file, kSection, QStringLiteral("Pass"), scrambleIniValue(password), true);
+    return writeDatabaseIni(folder, ServerSettings{server, database, user, password}, std::nullopt);
 }
 
 bool ensureDatabaseIni(const DataFolder &folder)
 {
     if (QFile::exists(folder.databaseIni()))
         return true;
-    return writeIniString(folder.databaseIni(), kSection, QStringLiteral("Dbt"), QStringLiteral("1"), true) &&
-           writeIniString(folder.databaseIni(), QStringLiteral("AutoBak"), QStringLiteral("IsAutoBak"),
-                          QStringLiteral("1"), true) &&
-           writeIniString(folder.databaseIni(), QStringLiteral("AutoBak"), QStringLiteral("Interval"),
-                          QStringLiteral("60"), true);
+    return writeIniStrings(folder.databaseIni(),
+                           {{kSection, QStringLiteral("Dbt"), QStringLiteral("1")},
+                            {QStringLiteral("AutoBak"), QStringLiteral("IsAutoBak"), QStringLiteral("1")},
+                            {QStringLiteral("AutoBak"), QStringLiteral("Interval"), QStringLiteral("60")}},
+                           true);
 }
 
 DbConfig connectionConfig(const DataFolder &folder, const DatabaseSettings &s)
@@ -102,8 +130,23 @@ DbConfig connectionConfig(const DataFolder &folder, const DatabaseSettings &s)
 std::unique_ptr<Db> openConfiguredDatabase(const DataFolder &folder)
 {
     const DatabaseSettings s = readDatabaseSettings(folder);
-    if (!s.sharedServer && !QFile::exists(folder.sqliteDatabase()))
-        throw DbError(DbError::Kind::Connection, QStringLiteral("database file missing"));
+    if (!s.sharedServer) {
+        if (!QFile::exists(folder.sqliteDatabase()))
+            throw DbError(DbError::Kind::Connection, QStringLiteral("database file missing"));
+        // Older folders were made readable by everyone; the business data is the owner's.
+        folder.restrictDatabaseFile();
+    }
+    return Db::open(connectionConfig(folder, s));
+}
+
+std::unique_ptr<Db> openNewDatabase(const DataFolder &folder)
+{
+    if (!folder.create() || !ensureDatabaseIni(folder))
+        throw DbError(DbError::Kind::Connection, QStringLiteral("cannot write in %1").arg(folder.root()));
+    const DatabaseSettings s = readDatabaseSettings(folder);
+    if (!s.sharedServer && !folder.restrictDatabaseFile())
+        throw DbError(DbError::Kind::Connection,
+                      QStringLiteral("cannot create %1 readable by its owner only").arg(folder.sqliteDatabase()));
     return Db::open(connectionConfig(folder, s));
 }
 

@@ -2,6 +2,7 @@
 #include "data/datafolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -51,10 +52,45 @@ QString DataFolder::sysSetIni() const
     return path(QStringLiteral("SysSet.ini"));
 }
 
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
 bool DataFolder::create() const
 {
     QDir dir;
-    return dir.mkpath(root_) && dir.mkpath(path(QStringLiteral("database"))) && dir.mkpath(outputDir());
+    for (const QString &folder : {root_, path(QStringLiteral("database")), outputDir()})
+        if (!dir.mkpath(folder) || !QFile::setPermissions(folder, kOwnerFolder))
+            return false;
+    return true;
+}
+
+bool DataFolder::isNew() const
+{
+    return !QFileInfo::exists(databaseIni()) && !QFileInfo::exists(sqliteDatabase());
+}
+
+bool DataFolder::restrictDatabaseFile() const
+{
+    const QString file = sqliteDatabase();
+    if (!QFileInfo::exists(file)) {
+        QFile f(file);
+        // Created with the owner-only mode from the start, not narrowed afterwards.
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerFile))
+            return false;
+        f.close();
+    }
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions now = QFile::permissions(file);
+    if (!(now & others) && (now & kOwnerFile) == kOwnerFile)
+        return true;
+    return QFile::setPermissions(file, kOwnerFile);
 }
 
 } // namespace lanvira

@@ -24,8 +24,16 @@ public:
     QString sqliteDatabase() const { return path(QStringLiteral("database/QZ_Mis_Db.db")); }
     QString outputDir() const { return path(QStringLiteral("OutPut")); }
 
-    // Creates the folder and its sub-folders; false when that is impossible.
+    // Creates the folder and its sub-folders, readable by their owner only (0700); false
+    // when that is impossible.
     bool create() const;
+    // A folder that holds neither DataBase.ini nor the embedded database: the only kind
+    // for which the program offers to create a database.
+    bool isNew() const;
+    // Makes the embedded database file readable by its owner only (0600), creating it
+    // empty when missing (SQLite takes an empty file as a new database; its journals
+    // follow the file's mode). False when that is impossible.
+    bool restrictDatabaseFile() const;
 
 private:
     QString root_;

@@ -55,7 +55,54 @@ bool isUniqueViolation(const QSqlError &e, Dialect d)
            e.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
 }
 
+// Another connection holds the lock: SQLITE_BUSY / SQLITE_LOCKED with their extended codes
+// (busy snapshot 517, busy timeout 773 ...); PostgreSQL serialization failure, deadlock,
+// lock not available.
+bool isBusy(const QSqlError &e, Dialect d)
+{
+    const QString code = e.nativeErrorCode();
+    if (d == Dialect::Postgres)
+        return code == QLatin1String("40001") || code == QLatin1String("40P01") || code == QLatin1String("55P03");
+    bool numeric = false;
+    const int primary = code.toInt(&numeric) & 0xff;
+    if (numeric && (primary == 5 || primary == 6))
+        return true;
+    return e.databaseText().contains(QLatin1String("database is locked")) ||
+           e.databaseText().contains(QLatin1String("database table is locked"));
+}
+
 } // namespace
+
+Query::Query(QSqlQuery q) : q_(std::move(q))
+{
+    rowsAffected_ = q_.numRowsAffected();
+    if (!q_.isSelect())
+        return;
+    record_ = q_.record();
+    const int columns = record_.count();
+    while (q_.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row << q_.value(i);
+        rows_.push_back(std::move(row));
+    }
+}
+
+QVariant Query::value(int column) const
+{
+    if (at_ < 0 || at_ >= qsizetype(rows_.size()) || column < 0 || column >= rows_[size_t(at_)].size())
+        return {};
+    return rows_[size_t(at_)].at(column);
+}
+
+QVariant Query::value(const QString &column) const
+{
+    const int index = record_.indexOf(column);
+    if (index < 0)
+        qWarning("Query::value: unknown field name '%s'", qPrintable(column));
+    return value(index);
+}
 
 DbError::DbError(Kind kind, const QString &message)
     : std::runtime_error(message.toStdString()), kind_(kind), message_(message)
@@ -124,8 +171,9 @@ Db::~Db()
 
 void Db::fail(const QSqlError &error, const QString &sql) const
 {
-    const DbError::Kind kind =
-        isUniqueViolation(error, config_.dialect) ? DbError::Kind::UniqueViolation : DbError::Kind::Statement;
+    const DbError::Kind kind = isUniqueViolation(error, config_.dialect) ? DbError::Kind::UniqueViolation
+                               : isBusy(error, config_.dialect)          ? DbError::Kind::Busy
+                                                                         : DbError::Kind::Statement;
     QString text = cleanDriverText(error.databaseText());
     if (text.isEmpty())
         text = cleanDriverText(error.driverText());
@@ -133,6 +181,21 @@ void Db::fail(const QSqlError &error, const QString &sql) const
 }
 
 Query Db::exec(const QString &sql, const QVariantList &params)
+{
+    if (depth_ > 0)
+        return run(sql, params);
+    try {
+        return run(sql, params);
+    } catch (const DbError &e) {
+        // A lock that outlived the busy timeout, or a snapshot taken before another desk's
+        // commit: a fresh start of a single statement (or of BEGIN) resolves it.
+        if (!e.isBusy())
+            throw;
+    }
+    return run(sql, params);
+}
+
+Query Db::run(const QString &sql, const QVariantList &params)
 {
     ++statements_;
     QSqlQuery q(db_);

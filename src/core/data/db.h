@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -29,37 +30,49 @@ struct DbConfig {
 
 class DbError : public std::runtime_error {
 public:
-    enum class Kind { Connection, Statement, UniqueViolation };
+    // Busy: another connection holds the lock this statement needs (SQLite "database is
+    // locked" after the busy timeout, or a snapshot that cannot become a write; PostgreSQL
+    // deadlock, serialization failure or lock not available).
+    enum class Kind { Connection, Statement, UniqueViolation, Busy };
     DbError(Kind kind, const QString &message);
     Kind kind() const { return kind_; }
     QString message() const { return message_; }
     bool isUniqueViolation() const { return kind_ == Kind::UniqueViolation; }
+    bool isBusy() const { return kind_ == Kind::Busy; }
 
 private:
     Kind kind_;
     QString message_;
 };
 
-// The result of one statement. Column lookup by name is case-insensitive (PostgreSQL
-// reports names in lower case).
+// The result of one statement, read to the end when the statement ran: no statement stays
+// open on the connection, so a query kept alive never holds a read snapshot that a later
+// write on the same connection would have to upgrade (SQLite refuses that at once instead
+// of waiting). Column lookup by name is case-insensitive (PostgreSQL reports names in lower
+// case).
 class Query {
 public:
-    explicit Query(QSqlQuery q) : q_(std::move(q)) {}
-    bool next() { return q_.next(); }
-    QVariant value(int column) const { return q_.value(column); }
-    QVariant value(const QString &column) const { return q_.value(column); }
-    QString text(int column) const { return q_.value(column).toString(); }
-    QString text(const QString &column) const { return q_.value(column).toString(); }
-    double number(int column) const { return q_.value(column).toDouble(); }
-    double number(const QString &column) const { return q_.value(column).toDouble(); }
-    int integer(int column) const { return q_.value(column).toInt(); }
-    int integer(const QString &column) const { return q_.value(column).toInt(); }
-    bool isNull(int column) const { return q_.value(column).isNull(); }
-    int rowsAffected() const { return q_.numRowsAffected(); }
+    explicit Query(QSqlQuery q);
+    bool next() { return ++at_ < qsizetype(rows_.size()); }
+    QVariant value(int column) const;
+    QVariant value(const QString &column) const;
+    QString text(int column) const { return value(column).toString(); }
+    QString text(const QString &column) const { return value(column).toString(); }
+    double number(int column) const { return value(column).toDouble(); }
+    double number(const QString &column) const { return value(column).toDouble(); }
+    int integer(int column) const { return value(column).toInt(); }
+    int integer(const QString &column) const { return value(column).toInt(); }
+    bool isNull(int column) const { return value(column).isNull(); }
+    int rowsAffected() const { return rowsAffected_; }
+    const QSqlRecord &record() const { return record_; }
     QSqlQuery &raw() { return q_; }
 
 private:
     QSqlQuery q_;
+    QSqlRecord record_;
+    std::vector<QVariantList> rows_;
+    qsizetype at_ = -1;
+    int rowsAffected_ = -1;
 };
 
 class Db {
@@ -78,7 +91,9 @@ public:
     const DbConfig &config() const { return config_; }
 
     // Runs one statement. Parameters are bound by position to :v1, :v2, ...; QDateTime,
-    // QDate and QTime are bound as their stored texts and bool as -1/0.
+    // QDate and QTime are bound as their stored texts and bool as -1/0. A statement outside
+    // a transaction (BEGIN included) that finds the database busy is sent once more; inside
+    // one, a busy error goes to the caller. SQLite waits up to 10 s for a lock each time.
     Query exec(const QString &sql, const QVariantList &params = {});
     // Rows changed by an INSERT/UPDATE/DELETE.
     int execute(const QString &sql, const QVariantList &params = {});
@@ -104,6 +119,7 @@ public:
 private:
     friend class Transaction;
     explicit Db(DbConfig config, QString connectionName);
+    Query run(const QString &sql, const QVariantList &params);
     void begin();
     void commit();
     void rollback();
@@ -118,7 +134,9 @@ private:
 };
 
 // One business operation = one Transaction. Rolls back unless commit() was called.
-// Nested transactions become savepoints of the outer one.
+// Nested transactions become savepoints of the outer one. On SQLite the outermost one starts
+// with BEGIN IMMEDIATE: it takes the write lock (waiting for it) before its first read, so
+// two desks never both read and then race to upgrade to a write.
 class Transaction {
 public:
     explicit Transaction(Db &db);

@@ -63,13 +63,11 @@ QString readIniString(const QString &file, const QString &section, const QString
     return fallback;
 }
 
-bool writeIniString(const QString &file, const QString &section, const QString &key, const QString &value,
-                    bool privateFile)
-{
-    QStringList lines = QFile::exists(file) ? readLines(file) : QStringList();
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-        lines.removeLast();
+namespace {
 
+// Sets one value in the lines of an INI file (adding the section or the key when missing).
+void setValue(QStringList &lines, const QString &section, const QString &key, const QString &value)
+{
     int sectionStart = -1;
     int sectionEnd = lines.size(); // index after the section's last line
     for (int i = 0; i < lines.size(); ++i) {
@@ -88,29 +86,46 @@ bool writeIniString(const QString &file, const QString &section, const QString &
         if (!lines.isEmpty())
             lines << QString();
         lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
-    } else {
-        bool replaced = false;
-        for (int i = sectionStart + 1; i < sectionEnd; ++i) {
-            QString k, v;
-            if (keyValue(lines.at(i), &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0) {
-                lines[i] = entry;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) {
-            int at = sectionEnd;
-            while (at > sectionStart + 1 && lines.at(at - 1).trimmed().isEmpty())
-                --at;
-            lines.insert(at, entry);
+        return;
+    }
+    for (int i = sectionStart + 1; i < sectionEnd; ++i) {
+        QString k, v;
+        if (keyValue(lines.at(i), &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0) {
+            lines[i] = entry;
+            return;
         }
     }
+    int at = sectionEnd;
+    while (at > sectionStart + 1 && lines.at(at - 1).trimmed().isEmpty())
+        --at;
+    lines.insert(at, entry);
+}
 
+} // namespace
+
+bool writeIniString(const QString &file, const QString &section, const QString &key, const QString &value,
+                    bool privateFile)
+{
+    return writeIniStrings(file, {{section, key, value}}, privateFile);
+}
+
+bool writeIniStrings(const QString &file, const QList<IniValue> &values, bool privateFile)
+{
+    QStringList lines = QFile::exists(file) ? readLines(file) : QStringList();
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    for (const IniValue &v : values)
+        setValue(lines, v.section, v.key, v.value);
+
+    // QSaveFile writes a temporary file beside the old one and renames it over the old one
+    // on commit; until then the old file stays as it was.
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    if (privateFile)
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (privateFile && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        out.cancelWriting();
+        return false;
+    }
     out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     return out.commit();
 }

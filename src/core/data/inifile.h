@@ -2,6 +2,7 @@
 // every read opens the file anew, every write updates one value and keeps the rest.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace lanvira {
@@ -14,5 +15,15 @@ QString readIniString(const QString &file, const QString &section, const QString
 // cannot be written. `privateFile` restricts the file to its owner (0600).
 bool writeIniString(const QString &file, const QString &section, const QString &key, const QString &value,
                     bool privateFile = false);
+
+struct IniValue {
+    QString section;
+    QString key;
+    QString value;
+};
+
+// Writes several values in one save: the file is replaced as a whole (a new file renamed
+// over the old one), so a reader or a crash sees either every old value or every new one.
+bool writeIniStrings(const QString &file, const QList<IniValue> &values, bool privateFile = false);
 
 } // namespace lanvira

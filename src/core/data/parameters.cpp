@@ -11,6 +11,11 @@ bool isYes(const QString &value)
 QHash<QString, QString> readOperatorParameters(Db &db, const QString &operatorName)
 {
     QHash<QString, QString> out;
+    {
+        Query d = db.exec(QStringLiteral("SELECT ss_In, ss_defult FROM SysSetItems"));
+        while (d.next())
+            out.insert(d.text(0), d.text(1));
+    }
     Query q = db.exec(QStringLiteral("SELECT ss_in, ss_iv FROM SysSet WHERE ss_op = :v1"), {operatorName});
     while (q.next())
         out.insert(q.text(0), q.text(1));

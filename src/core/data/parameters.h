@@ -48,7 +48,9 @@ inline const QString ShowToolbar = QStringLiteral("显示快捷工具栏");
 // The yes/no rule: yes only when the trimmed value is exactly "是".
 bool isYes(const QString &value);
 
-// All (name -> value) rows of one operator, read in one pass.
+// Every parameter of one operator (name -> value): his stored rows, and for every catalogue
+// parameter he has no row for, the catalogue default (a parameter added to the catalogue
+// later keeps its default for operators created before).
 QHash<QString, QString> readOperatorParameters(Db &db, const QString &operatorName);
 
 // One stored value of the operator, or nothing when the operator has no row for it.

@@ -91,7 +91,7 @@ const char *const kTables[] = {
     "Stocks: s_gn T, s_GC N",
     "Bar_Stocks: s_gn T, s_gc N, bar_name T",
     "InHistory: sl_id A, IH_Gn T, IH_Count N, IH_Price N, IH_Date D",
-    "OutHistory: P_Id T, CM_Name T, CM_OutCount N, CM_GetOp T, CM_OutTime D, Cm_OutType I=0, CM_OutOp T, "
+    "OutHistory: OH_ID A, P_Id T, CM_Name T, CM_OutCount N, CM_GetOp T, CM_OutTime D, Cm_OutType I=0, CM_OutOp T, "
     "CM_OutUndefined M",
     "OutSaleRecord: OSR_ID A, OS_ID T, CM_Name T, OS_SaleCount N, OS_SalePrice N, OS_Fee N, OS_Time D, OS_OP T, "
     "OS_TCR T, OS_TCE N, OS_TC I=0, OS_State I, OS_Barcounter T, OS_MID T, OS_FeeTIme D, os_sfr T",
@@ -141,6 +141,9 @@ const char *const kIndexes[] = {
     "unique ux_tableclass_name: TableClass(TC_Name)",
     "unique ux_consumer_name: Consumer(CM_Name)",
     "unique ux_goods_name: Goods(G_Name)",
+    "unique ux_stocks_goods: Stocks(s_gn)",
+    "unique ux_barstocks_goods: Bar_Stocks(s_gn, bar_name)",
+    "unique ux_customer_name: Customer(C_Name)",
     "unique ux_member_id: Member(M_id)",
     "unique ux_sysuser_name: SysUser(SU_Name)",
     "unique ux_sysuser_id: SysUser(SU_ID)",

@@ -27,6 +27,12 @@ struct CommandRules {
 
 const QString kOpenItem = QStringLiteral("开台");
 
+bool tableIsIdle(Db &db, const QString &table)
+{
+    const QVariant state = db.scalar(QStringLiteral("SELECT T_CurrentState FROM TableInf WHERE T_Name = :v1"), {table});
+    return state.isValid() && state.toInt() == 0;
+}
+
 CommandRules rulesFor(BoardLampCommand command)
 {
     switch (command) {
@@ -86,12 +92,24 @@ void runBoardLampCommand(LampSwitch &lamps, Db &db, const Clock &clock, const Bo
         QTimer::singleShot(0, &lamps, [done, rules] { done({false, {rules.refused}, {}, false}); });
         return;
     }
-    lamps.switchLamp({request.table, rules.on, request.operatorName},
-                     [&db, &clock, request, rules, done](const LampOutcome &switched) {
+    // A temporary lamp only on an idle table, checked again when the switch's turn comes.
+    const bool temporary = request.command == BoardLampCommand::TemporaryOn;
+    auto idle = [&db, table = request.table] { return tableIsIdle(db, table); };
+    if (temporary && !idle()) {
+        QTimer::singleShot(0, &lamps, [done] { done({false, {lampmsg::TemporaryLampNotIdle}, {}, false}); });
+        return;
+    }
+    LampRequest switchRequest{request.table, rules.on, request.operatorName};
+    if (temporary)
+        switchRequest.stillWanted = idle;
+    lamps.switchLamp(switchRequest,
+                     [&db, &clock, request, rules, temporary, done](const LampOutcome &switched) {
                          BoardLampOutcome out;
                          if (!switched.ok) {
                              if (!switched.message.isEmpty())
                                  out.messages << switched.message;
+                             else if (temporary && switched.notWanted)
+                                 out.messages << lampmsg::TemporaryLampNotIdle;
                              out.messages << rules.failed;
                              done(out);
                              return;
@@ -162,7 +180,10 @@ void autoLampOff(LampSwitch &lamps, Db &db, const Clock &clock, const QString &o
     auto tick = std::make_shared<Tick>();
     tick->waiting = static_cast<int>(due.size());
     for (const QString &table : due) {
-        lamps.switchLamp({table, false, operatorName}, [&db, table, tick, done](const LampOutcome &switched) {
+        // A switch queued behind this one (an open of the table switching its lamp on) may
+        // have taken the table meanwhile: the lamp goes off only if it is still due then.
+        auto stillDue = [&db, &clock, table] { return dueTemporaryLamps(db, clock).contains(table); };
+        lamps.switchLamp({table, false, operatorName, stillDue}, [&db, table, tick, done](const LampOutcome &switched) {
             if (switched.ok) {
                 try {
                     markTemporaryLampsDone(db, table);

@@ -37,8 +37,10 @@ inline constexpr int kTemporaryLamp = 2;
 inline constexpr int kResentOn = 1;
 inline constexpr int kResentOff = 0;
 
-// Checks the permission, switches, and on success writes the LightOPTempRecord row and the
-// log row in one transaction. `done` runs from the event loop.
+// Checks the permission (and, for a temporary lamp, that the table is idle: a lamp lit on a
+// table in use or under maintenance would never be switched off automatically), switches,
+// and on success writes the LightOPTempRecord row and the log row in one transaction. `done`
+// runs from the event loop.
 void runBoardLampCommand(LampSwitch &lamps, Db &db, const Clock &clock, const BoardLampRequest &request,
                          std::function<void(const BoardLampOutcome &)> done);
 BoardLampOutcome runBoardLampCommandAndWait(LampSwitch &lamps, Db &db, const Clock &clock,
@@ -55,8 +57,8 @@ void autoLampOff(LampSwitch &lamps, Db &db, const Clock &clock, const QString &o
                  std::function<void(const QStringList &switchedOff)> done);
 QStringList autoLampOffAndWait(LampSwitch &lamps, Db &db, const Clock &clock, const QString &operatorName);
 
-// Opening a table first marks its lamp records done, so no pending automatic lamp-off
-// reaches the new guest.
+// Marks every pending lamp record of the table done. Opening a table does it in its own
+// transaction once the table is taken, so no pending automatic lamp-off reaches the new guest.
 void markTemporaryLampsDone(Db &db, const QString &table);
 
 } // namespace lanvira

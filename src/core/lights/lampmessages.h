@@ -16,6 +16,8 @@ inline const QString ServerSendFailed =
 inline const QString TemporaryLampNotPermitted =
     QStringLiteral("对不起，您没有临时开灯权限，请与系统管理员联系！");
 inline const QString TemporaryLampFailed = QStringLiteral("对不起，灯控指令执行失败，临时开灯不成功！");
+// Only an idle table gets a temporary lamp: the automatic lamp-off looks at idle tables only.
+inline const QString TemporaryLampNotIdle = QStringLiteral("对不起，只有空闲的桌台才能临时开灯！");
 inline const QString ResendOnNotPermitted =
     QStringLiteral("对不起，您没有对桌台操作的权限，请与系统管理员联系！");
 inline const QString ResendOnFailed = QStringLiteral("对不起，灯控指令执行失败，开灯不成功！");

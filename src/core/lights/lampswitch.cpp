@@ -106,6 +106,10 @@ void LampSwitch::after(int ms, void (LampSwitch::*what)())
 void LampSwitch::begin()
 {
     Job &job = *current_;
+    if (job.request.stillWanted && !job.request.stillWanted()) {
+        finish({false, {}, QStringLiteral("no longer wanted when its turn came"), true});
+        return;
+    }
     job.settings = readLampSettings(db_, job.request.operatorName);
     job.channel = readLampChannel(db_, job.request.table);
     const LampPlan plan = planLampSwitch(job.settings, job.channel);

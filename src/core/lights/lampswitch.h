@@ -21,12 +21,16 @@ struct LampRequest {
     QString table;
     bool on = true;
     QString operatorName; // whose settings apply; named in the light server's record
+    // Asked when the request's turn comes (requests wait in a queue): false ends it as a
+    // failure without touching the controller. For switches decided before they run.
+    std::function<bool()> stillWanted = {};
 };
 
 struct LampOutcome {
     bool ok = false;
     QString message; // the switch's own message to the operator; empty when it fails silently
     QString detail;  // what went wrong, for lanvira-admin and the log
+    bool notWanted = false; // the request's stillWanted() said no: nothing was sent
 };
 
 // How a switch goes, decided from the settings and the table's channel alone.

@@ -168,7 +168,8 @@ BoardMenu boardMenuFor(const BoardRow *row, const QString &lampOffOnPause)
     if (!running) {
         m.restoreCheckout = true;
         m.resendOff = true;
-        m.tempLamp = !(row->state == TableState::Idle && row->lampOn);
+        // The automatic lamp-off looks at idle tables only: no temporary lamp under maintenance.
+        m.tempLamp = row->state == TableState::Idle && !row->lampOn;
         return m;
     }
     m.cancelMerge = true;

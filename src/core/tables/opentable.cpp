@@ -68,12 +68,13 @@ QString defaultChargePlan(Db &db)
         .toString();
 }
 
-QString newPlayId(Db &db, const QString &operatorId, const QDateTime &at)
+QString newPlayId(Db &db, const QString &operatorId, const QDateTime &at, const QStringList &skip)
 {
     QDateTime t = at;
     for (int i = 0; i < 3600; ++i, t = t.addSecs(1)) {
         const QString id = operatorId + t.toString(QStringLiteral("yyyyMMddHHmmss"));
-        if (db.scalar(QStringLiteral("SELECT count(*) FROM PlayRecord WHERE P_ID = :v1"), {id}).toInt() == 0)
+        if (!skip.contains(id) &&
+            db.scalar(QStringLiteral("SELECT count(*) FROM PlayRecord WHERE P_ID = :v1"), {id}).toInt() == 0)
             return id;
     }
     return operatorId + at.toString(QStringLiteral("yyyyMMddHHmmsszzz"));
@@ -106,7 +107,7 @@ OpenTableOutcome OpenTableService::check(const OpenTableRequest &r)
         return refuse(QStringLiteral("对不起，您没有设置默认的收费方案，请用管理员进入后，在“收费方案管理”菜单中进行设置！"));
     const QStringList modes = feeModesForClass(db_, r.tableClass);
     if (modes.isEmpty())
-        return refuse(QStringLiteral("对不起，您还没有设置计费模式，请用管理员登陆，通过“消费模式管理”菜单进行设置！"),
+        return refuse(QStringLiteral("对不起，您还没有设置计费模式，请用管理员登陆，通过“消费方案设置”菜单进行设置！"),
                       QStringLiteral("feeMode"));
     if (r.feeMode.isEmpty() || !modes.contains(r.feeMode))
         return refuse(QStringLiteral("请选择计费模式！"), QStringLiteral("feeMode"));
@@ -129,8 +130,6 @@ void OpenTableService::open(const OpenTableRequest &request, std::function<void(
         return;
     }
     const bool lampOn = lampFollowsOpenAndCheckout(db_, request.operatorName);
-    // No pending automatic lamp-off may hit the new guest.
-    markTemporaryLampsDone(db_, request.table);
     if (!lampOn || !lamps_) {
         done(write(request));
         return;
@@ -174,16 +173,10 @@ OpenTableOutcome OpenTableService::write(const OpenTableRequest &r)
                                         {r.operatorName, r.waiter, r.table});
         if (changed != 1)
             return refuse(kOpenStateChanged);
-        QString playId = r.playId.trimmed();
-        if (playId.isEmpty() ||
-            db_.scalar(QStringLiteral("SELECT count(*) FROM PlayRecord WHERE P_ID = :v1"), {playId}).toInt() > 0)
-            playId = newPlayId(db_, r.operatorId, now);
-        const CardInfo member = readCard(db_, card);
-        db_.execute(QStringLiteral("INSERT INTO PlayRecord (P_ID, T_Name, P_StartTime, M_ID, P_FeeType, P_Oprationer, "
-                                   "P_TCName, M_Class, P_DisCountType, P_State) VALUES (:v1, :v2, :v3, :v4, :v5, :v6, "
-                                   ":v7, :v8, :v9, 0)"),
-                    {playId, r.table, nowText, card, r.feeMode, r.operatorName, r.tableClass,
-                     member.found ? member.memberClass : QString(), defaultChargePlan(db_)});
+        // With the table taken: no pending automatic lamp-off may hit the new guest. A
+        // refused or failed open leaves them pending, so the temporary lamp still goes off.
+        markTemporaryLampsDone(db_, r.table);
+        const QString playId = insertPlayRecord(r, now);
         db_.execute(QStringLiteral("INSERT INTO TableConsumerDetail (P_ID, T_Name, CM_Name, P_Count, P_FeeType, "
                                    "P_ConsumerTime, P_Fee, P_ssFee, P_ISBaseFee, p_state) SELECT :v1, :v2, c.CM_Name, "
                                    "1, c.CM_FeeType, :v3, CASE WHEN c.CM_FeeType = 2 THEN 0 ELSE c.CM_Fee END, 0, "
@@ -215,9 +208,39 @@ OpenTableOutcome OpenTableService::write(const OpenTableRequest &r)
         o.playId = playId;
         return o;
     } catch (const DbError &e) {
-        if (e.isUniqueViolation())
-            return refuse(kOpenStateChanged);
         return refuse(QStringLiteral("开台失败：") + e.message());
+    }
+}
+
+QString OpenTableService::insertPlayRecord(const OpenTableRequest &r, const QDateTime &now)
+{
+    const QString card = r.memberCard.trimmed();
+    const CardInfo member = readCard(db_, card);
+    const QString plan = defaultChargePlan(db_);
+    QString playId = r.playId.trimmed();
+    if (playId.isEmpty() ||
+        db_.scalar(QStringLiteral("SELECT count(*) FROM PlayRecord WHERE P_ID = :v1"), {playId}).toInt() > 0)
+        playId = newPlayId(db_, r.operatorId, now);
+    // Two desks of one operator opening in the same second both find the id free until the
+    // first commits; the second then steps to the next free second. Each try is a savepoint,
+    // so the clash does not spoil the transaction.
+    QStringList clashed;
+    for (;;) {
+        try {
+            Transaction attempt(db_);
+            db_.execute(QStringLiteral("INSERT INTO PlayRecord (P_ID, T_Name, P_StartTime, M_ID, P_FeeType, "
+                                       "P_Oprationer, P_TCName, M_Class, P_DisCountType, P_State) VALUES (:v1, :v2, "
+                                       ":v3, :v4, :v5, :v6, :v7, :v8, :v9, 0)"),
+                        {playId, r.table, dateTimeText(now), card, r.feeMode, r.operatorName, r.tableClass,
+                         member.found ? member.memberClass : QString(), plan});
+            attempt.commit();
+            return playId;
+        } catch (const DbError &e) {
+            if (!e.isUniqueViolation() || clashed.size() >= 60)
+                throw;
+            clashed << playId;
+            playId = newPlayId(db_, r.operatorId, now, clashed);
+        }
     }
 }
 

@@ -29,8 +29,8 @@ int defaultFeeModeIndex(const QStringList &modes);
 QString defaultChargePlan(Db &db);
 
 // Operator id followed by yyyyMMddHHmmss; when that id is taken (same operator, same
-// second), the next free second.
-QString newPlayId(Db &db, const QString &operatorId, const QDateTime &at);
+// second) or listed in `skip`, the next free second.
+QString newPlayId(Db &db, const QString &operatorId, const QDateTime &at, const QStringList &skip = {});
 
 struct OpenTableRequest {
     QString table;
@@ -62,9 +62,10 @@ public:
     // Every check before the question "您是否真的要开台？" (card re-checked too).
     OpenTableOutcome check(const OpenTableRequest &request);
 
-    // After the operator said yes: the state re-read, temporary lamps marked done, the
-    // lamp switched on when 开台自动开灯、结账自动关灯 is 1, then every row in one
-    // transaction. `done` runs from the event loop when the lamp has answered.
+    // After the operator said yes: the state re-read, the lamp switched on when
+    // 开台自动开灯、结账自动关灯 is 1, then every row in one transaction guarded on the
+    // table still being idle (the table's pending temporary lamps are marked done there).
+    // `done` runs from the event loop when the lamp has answered.
     void open(const OpenTableRequest &request, std::function<void(const OpenTableOutcome &)> done);
 
     // check + open, waiting in a local event loop: for lanvira-admin and tests.
@@ -72,6 +73,7 @@ public:
 
 private:
     OpenTableOutcome write(const OpenTableRequest &request);
+    QString insertPlayRecord(const OpenTableRequest &request, const QDateTime &now);
     bool readStateIsIdle(const QString &table);
 
     Db &db_;

@@ -224,7 +224,7 @@ VenueOutcome createChargePlan(Db &db, const Clock &clock, const CreatePlanReques
     for (const PlanClassNode &c : tree.classes) {
         if (std::none_of(c.items.begin(), c.items.end(), [](const PlanItemNode &i) { return !i.isClass; }))
             return refused(QStringLiteral("桌台类别") + c.tableClass +
-                           QStringLiteral("下没有设置消费方案，请通过“消费模式管理”菜单设置！"));
+                           QStringLiteral("下没有设置消费方案，请通过“消费方案设置”菜单设置！"));
     }
     const bool replacing = planHasRows(db, name);
     if (replacing && !r.confirmed)

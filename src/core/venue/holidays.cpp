@@ -8,6 +8,8 @@
 #include "venue/tariffrevision.h"
 #include "venue/venuecommon.h"
 
+#include <QDate>
+
 namespace lanvira {
 
 using namespace venue;
@@ -34,6 +36,10 @@ VenueOutcome addHoliday(Db &db, const Clock &clock, const HolidayRequest &r)
         return missing(QStringLiteral("节假日名称"), QStringLiteral("name"));
     if (r.month < 1 || r.month > 12 || r.day < 1 || r.day > 31)
         return refused(QStringLiteral("请选择节假日的月份和日期！"), QStringLiteral("month"));
+    // A holiday recurs every year: 29 February counts (it falls in leap years), 31 April never.
+    if (!QDate::isValid(2000, r.month, r.day))
+        return refused(QStringLiteral("%1月没有%2日，请重新选择日期！").arg(r.month).arg(r.day),
+                       QStringLiteral("day"));
     if (exists(db, QStringLiteral("SELECT 1 FROM Holiday WHERE Discription = :v1"), {name}))
         return refused(QStringLiteral("对不起，此节假日已经存在！"), QStringLiteral("name"));
     Transaction tx(db);

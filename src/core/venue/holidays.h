@@ -30,7 +30,8 @@ struct HolidayRequest {
     QString operatorName;
 };
 
-// Adds a holiday; a name already in the list is refused.
+// Adds a holiday; a name already in the list, or a day the month does not have (29 February
+// is allowed), is refused.
 VenueOutcome addHoliday(Db &db, const Clock &clock, const HolidayRequest &request);
 
 VenueOutcome deleteHoliday(Db &db, const Clock &clock, const QString &name, const QString &operatorName,

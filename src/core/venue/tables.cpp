@@ -17,6 +17,9 @@ using namespace venue;
 const QString kNumberOrNameTaken = QStringLiteral("此桌台编号或名称已经存在，请重新输入！");
 const QString kChannelTaken = QStringLiteral("此灯控编号已经被占用，请重新设置灯控编号！");
 const QString kTableBusy = QStringLiteral("此桌台正在消费，不能修改！");
+// A lit idle table keeps its name and channel: its pending automatic lamp-off finds it by
+// name and switches the channel it had.
+const QString kLampOn = QStringLiteral("此桌台的灯正亮着，不能修改桌台名称或灯控编号，请先关灯！");
 constexpr int kIdle = 0;
 
 bool channelHeldByAnother(Db &db, int channel, const QString &ownName)
@@ -119,12 +122,15 @@ VenueOutcome saveTable(Db &db, const Clock &clock, const TableRequest &r)
 
     const bool modifying = !r.loadedName.isEmpty();
     if (modifying) {
-        const QVariant state =
-            db.scalar(QStringLiteral("SELECT T_CurrentState FROM TableInf WHERE T_Name = :v1"), {r.loadedName});
-        if (!state.isValid())
+        Query current = db.exec(QStringLiteral("SELECT T_CurrentState, T_LightState, T_ControlIndex FROM TableInf "
+                                              "WHERE T_Name = :v1"),
+                               {r.loadedName});
+        if (!current.next())
             return refused(QStringLiteral("此桌台已经被删除，不能修改！"));
-        if (state.toInt() != kIdle)
+        if (current.integer(0) != kIdle)
             return refused(kTableBusy);
+        if (current.integer(1) != 0 && (name != r.loadedName || r.channel != current.integer(2)))
+            return refused(kLampOn, name != r.loadedName ? QStringLiteral("name") : QStringLiteral("channel"));
     }
     // Another table: any table in add mode, any but the one edited in modify mode.
     const QString own = modifying ? r.loadedName : QStringLiteral("");
@@ -142,10 +148,16 @@ VenueOutcome saveTable(Db &db, const Clock &clock, const TableRequest &r)
         // In place: the state, lamp and last-opener columns belong to the board.
         const int changed = db.execute(
             QStringLiteral("UPDATE TableInf SET T_No = :v1, T_Name = :v2, TC_Name = :v3, T_ControlIndex = :v4, "
-                           "T_Waiter = :v5, T_Memo = :v6 WHERE T_Name = :v7 AND T_CurrentState = 0"),
-            {number, name, tableClass, r.channel, stored(r.waiter), stored(r.memo), r.loadedName});
-        if (changed != 1)
-            return refused(kTableBusy);
+                           "T_Waiter = :v5, T_Memo = :v6 WHERE T_Name = :v7 AND T_CurrentState = 0 "
+                           "AND (T_LightState = 0 OR (T_Name = :v8 AND T_ControlIndex = :v9))"),
+            {number, name, tableClass, r.channel, stored(r.waiter), stored(r.memo), r.loadedName, name, r.channel});
+        if (changed != 1) {
+            // Opened or lit meanwhile by another desk.
+            const int state = db.scalar(QStringLiteral("SELECT T_CurrentState FROM TableInf WHERE T_Name = :v1"),
+                                        {r.loadedName})
+                                  .toInt();
+            return refused(state != kIdle ? kTableBusy : kLampOn);
+        }
         writeSysLog(db, clock, r.operatorName, QStringLiteral("修改桌台 ") + r.loadedName);
         tx.commit();
         return done(QStringLiteral("桌台信息修改成功！"));

@@ -460,9 +460,9 @@ void TSysUserSetF::chooseRole(const QString &role)
     refreshRoleOperators();
     if (modifying_)
         return;
-    // A new operator starts with the rights of the newest colleague of the role.
-    if (const auto preset = presetForRole(ctx_.db, role))
-        showScope(preset->scope, preset->shortcuts);
+    // A new operator starts with the rights of the newest colleague of the role, or with none.
+    const OperatorPreset preset = presetForRole(ctx_.db, role);
+    showScope(preset.scope, preset.shortcuts);
 }
 
 OperatorRequest TSysUserSetF::request() const
@@ -501,6 +501,8 @@ void TSysUserSetF::save()
         role_->setFocus();
     else if (focus == QLatin1String("password"))
         password_->setFocus();
+    else if (focus == QLatin1String("disabled"))
+        disabled_->setFocus();
     if (!out.ok())
         return;
     if (modifying_) {

@@ -269,7 +269,7 @@ void THolidaySetF::save()
     const VenueOutcome out =
         runService(this, [&](bool) { return lanvira::addHoliday(ctx_.db, ctx_.clock, r); });
     if (!out.ok()) {
-        name_->setFocus();
+        (out.focusField == QLatin1String("day") ? static_cast<QWidget *>(day_) : name_)->setFocus();
         return;
     }
     clearForm(this);
