@@ -151,6 +151,7 @@ private Q_SLOTS:
     void cardTypedByHandAndPaste();
     void checkoutDialogSettlesTheBill();
     void overridesAndCountdown();
+    void editsRestartTheCountdown();
     void swipeThenCheckout();
     void receiptPrintsToPdf();
 
@@ -410,6 +411,44 @@ void TestCheckoutDialogs::overridesAndCountdown()
     QCOMPARE(p.text(0), QStringLiteral("特殊结账"));
     QCOMPARE(p.number(1), 60.0);
     QCOMPARE(p.text(2), QStringLiteral("熟客"));
+}
+
+// The countdown gives the cashier the full time again on every edit; a typed amount the money
+// parser refuses is named before anything is checked.
+void TestCheckoutDialogs::editsRestartTheCountdown()
+{
+    OpenTableService opener(t_->db(), clock_, lamps_.get());
+    OpenTableRequest r;
+    r.table = QStringLiteral("1号台");
+    r.tableClass = QStringLiteral("斯诺克");
+    r.feeMode = QStringLiteral("计时收费");
+    r.operatorName = QStringLiteral("Admin");
+    r.operatorId = QStringLiteral("001");
+    const QString playId = opener.openAndWait(r).playId;
+    clock_.set(at(21, 30));
+
+    TToPayF dialog(*ctx_, runningRow(QStringLiteral("1号台")));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *cash = child<QLineEdit>(&dialog, QStringLiteral("Edt_SS"));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.secondsLeft() <= kCheckoutCountdownSeconds - 2, 5000);
+    cash->selectAll();
+    QTest::keyClicks(cash, QStringLiteral("120.555"));
+    QCOMPARE(dialog.secondsLeft(), kCheckoutCountdownSeconds);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.secondsLeft() <= kCheckoutCountdownSeconds - 1, 5000);
+    QTest::keyClicks(child<QLineEdit>(&dialog, QStringLiteral("BS_Memo")), QStringLiteral("wait"));
+    QCOMPARE(dialog.secondsLeft(), kCheckoutCountdownSeconds);
+    QVERIFY(dialog.countdownRunning());
+
+    // Three decimals where the operator keeps two: refused before any question.
+    {
+        Boxes boxes;
+        QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("Btn_add")), Qt::LeftButton);
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("金额最多保留2位小数，请重新输入！")});
+        QVERIFY(cash->hasFocus());
+    }
+    QCOMPARE(t_->db().scalar(QStringLiteral("SELECT P_State FROM PlayRecord WHERE P_ID = :v1"), {playId}).toInt(), 0);
+    QVERIFY(dialog.countdownRunning());
 }
 
 void TestCheckoutDialogs::swipeThenCheckout()

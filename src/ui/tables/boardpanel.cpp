@@ -330,13 +330,13 @@ void BoardPanel::openCommand()
 void BoardPanel::checkoutCommand()
 {
     const QString table = board_->selectedTable();
-    const BoardEntryOutcome out = checkoutCommandFor(ctx_.db, table);
+    const BoardEntryOutcome out = checkoutCommandFor(ctx_.db, table, boardOperator());
     if (out.entry == BoardEntry::Refused) {
         warn(window(), out.message);
         return;
     }
     if (const auto row = rowOf(table))
-        checkout(*row, false);
+        followEntry(*row, out);
 }
 
 void BoardPanel::runLampCommand(BoardLampCommand command)
