@@ -68,14 +68,15 @@ bool Startup::createDatabase()
     if (ask.exec() != QDialog::Accepted)
         return false;
     try {
-        if (!folder_.create() || !ensureDatabaseIni(folder_))
-            throw DbError(DbError::Kind::Connection, QStringLiteral("cannot write in %1").arg(folder_.root()));
-        db_ = Db::open(connectionConfig(folder_, readDatabaseSettings(folder_)));
+        db_ = openNewDatabase(folder_);
+        settings_ = readDatabaseSettings(folder_);
         initialiseDatabase(*db_, InitOptions{ask.password(), false}, clock_);
     } catch (const DbError &e) {
         db_.reset();
-        // A half-made database file would make the next start skip this question.
+        // The folder was new: leave it new, so that the next start asks again instead of
+        // finding a half-made database.
         QFile::remove(folder_.sqliteDatabase());
+        QFile::remove(folder_.databaseIni());
         ui::showError(nullptr, QStringLiteral("数据库创建失败：") + e.message());
         return false;
     }
@@ -84,9 +85,11 @@ bool Startup::createDatabase()
 
 bool Startup::openDatabase()
 {
-    const DatabaseSettings settings = readDatabaseSettings(folder_);
-    if (!settings.sharedServer && !QFile::exists(folder_.sqliteDatabase()))
+    // Only a new, empty data folder is an invitation to create a database; a DataBase.ini
+    // without its database file is a connection failure like any other.
+    if (folder_.isNew())
         return createDatabase();
+    settings_ = readDatabaseSettings(folder_);
     try {
         db_ = openConfiguredDatabase(folder_);
         if (storedSchemaVersion(*db_) > 0)
@@ -138,6 +141,7 @@ int Startup::run()
         session_ = dialog.session();
     }
     session_.dialogSkin = dialogSkinIndex(folder_);
+    session_.singleStation = settings_.singleStation();
     loggedIn_ = true;
     app_.setSession(&session_);
     applyClockGuard();

@@ -8,6 +8,7 @@
 #include "common/childprocesses.h"
 #include "common/clock.h"
 #include "common/session.h"
+#include "data/databaseini.h"
 #include "data/datafolder.h"
 #include "data/db.h"
 #include "lights/lampswitch.h"
@@ -38,6 +39,7 @@ private:
 
     ui::GuardedApplication &app_;
     DataFolder folder_;
+    DatabaseSettings settings_; // DataBase.ini as read once at start
     SystemClock clock_;
     std::unique_ptr<Db> db_;
     std::unique_ptr<LoginService> login_;

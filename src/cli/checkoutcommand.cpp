@@ -4,12 +4,15 @@
 
 #include "access/authorise.h"
 #include "billing/tariffloader.h"
+#include "checkout/admission.h"
 #include "checkout/announcer.h"
 #include "checkout/checkout.h"
 #include "checkout/playsummary.h"
 #include "common/clock.h"
+#include "common/money.h"
 #include "common/session.h"
 #include "common/timetext.h"
+#include "data/parameters.h"
 #include "lights/lampswitch.h"
 #include "tables/boardentry.h"
 
@@ -18,17 +21,18 @@
 namespace lanvira::cli {
 namespace {
 
-bool parseAmount(const QCommandLineParser &parser, const QString &name, std::optional<double> *out)
+// A money option through the one money parser: none when absent; false (printed) when bad.
+bool parseAmount(const QCommandLineParser &parser, const QString &name, const MoneyRules &rules,
+                 std::optional<double> *out)
 {
     if (!parser.isSet(name))
         return true;
-    bool ok = false;
-    const double v = parser.value(name).trimmed().toDouble(&ok);
-    if (!ok || v < 0) {
-        printError(QStringLiteral("--%1 takes an amount of 0 or more").arg(name));
+    const ParsedMoney parsed = parseMoney(parser.value(name), rules);
+    if (!parsed.ok()) {
+        printError(QStringLiteral("--%1 \"%2\": %3").arg(name, parser.value(name), moneyErrorMessage(parsed.error, rules)));
         return false;
     }
-    *out = v;
+    *out = parsed.value;
     return true;
 }
 
@@ -60,6 +64,9 @@ int runCheckout(const QStringList &arguments)
                       QStringLiteral("P")});
     parser.addOption({QStringLiteral("bar"), QStringLiteral("Bar whose stock holds the vouchers (default: the first)."),
                       QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("station"),
+                      QStringLiteral("The cashier's station, for the guard on tables opened by others (default: the bar)."),
+                      QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("at"), QStringLiteral("Check out at this moment (default: now)."),
                       QStringLiteral("yyyy-MM-dd HH:mm:ss")});
     if (!parseCommandLine(parser, arguments,
@@ -74,13 +81,10 @@ int runCheckout(const QStringList &arguments)
     QDateTime at;
     if (!momentOption(parser, &at))
         return kExitUsage;
-    std::optional<double> cash;
-    std::optional<double> cardAmount;
-    std::optional<double> voucher;
-    if (!parseAmount(parser, QStringLiteral("cash"), &cash) ||
-        !parseAmount(parser, QStringLiteral("card-amount"), &cardAmount) ||
-        !parseAmount(parser, QStringLiteral("voucher"), &voucher))
+    if (at.isValid() && !isSaneMoment(at)) {
+        printError(insaneMomentMessage(at));
         return kExitUsage;
+    }
 
     auto db = openDatabase(dataFolderFrom(parser));
     if (!db)
@@ -97,16 +101,41 @@ int runCheckout(const QStringList &arguments)
             printError(QStringLiteral("no operator named %1").arg(operatorName));
             return kExitUsage;
         }
-        const BoardEntryOutcome entry = checkoutCommandFor(*db, table);
+        // Amounts as the operator's checkout window takes them: the vouchers in whole units.
+        MoneyRules moneyRules;
+        moneyRules.decimals = readCheckoutSettings(*db, operatorName).decimals;
+        MoneyRules voucherRules = moneyRules;
+        voucherRules.decimals = 0;
+        std::optional<double> cash;
+        std::optional<double> cardAmount;
+        std::optional<double> voucher;
+        if (!parseAmount(parser, QStringLiteral("cash"), moneyRules, &cash) ||
+            !parseAmount(parser, QStringLiteral("card-amount"), moneyRules, &cardAmount) ||
+            !parseAmount(parser, QStringLiteral("voucher"), voucherRules, &voucher))
+            return kExitUsage;
+
+        const QString bar =
+            parser.isSet(QStringLiteral("bar"))
+                ? parser.value(QStringLiteral("bar"))
+                : db->scalar(QStringLiteral("SELECT bc_name FROM BarCounter ORDER BY bc_name")).toString();
+        const BoardOperator who{
+            operatorName,
+            db->scalar(QStringLiteral("SELECT SR_PMS1 FROM SysRole WHERE SR_Name = :v1"), {role}).toString(),
+            parser.isSet(QStringLiteral("station")) ? parser.value(QStringLiteral("station")) : bar,
+            parameterOrDefault(*db, operatorName, param::OperateOthersTables, QStringLiteral("是"))};
+        // The refusals of the named 结账 command; a per-round table goes on, as the rounds
+        // dialog's 结账 button does.
+        const BoardEntryOutcome entry = checkoutCommandFor(*db, table, who);
         if (entry.entry == BoardEntry::Refused) {
             printError(entry.message);
             return kExitFailed;
         }
-        const QString playId = openPlayIdOfTable(*db, table);
-        if (playId.isEmpty()) {
-            printError(QStringLiteral("%1 has no open play record").arg(table));
+        const CheckoutAdmission admitted = admitCheckout(*db, table, who);
+        if (!admitted.ok) {
+            printError(admitted.message);
             return kExitFailed;
         }
+        const QString playId = admitted.playId;
 
         SystemClock systemClock;
         FixedClock fixedClock(at.isValid() ? at : systemClock.now());
@@ -143,14 +172,13 @@ int runCheckout(const QStringList &arguments)
         r.voucher = voucher.value_or(0);
         r.operatorName = operatorName;
         r.operatorRole = role;
-        r.operatorBar = parser.isSet(QStringLiteral("bar"))
-                            ? parser.value(QStringLiteral("bar"))
-                            : db->scalar(QStringLiteral("SELECT bc_name FROM BarCounter ORDER BY bc_name")).toString();
+        r.operatorBar = bar;
+        r.operatorStation = who.cashBar;
         r.venue = readVenue(*db);
 
         auto lamps = LampSwitch::withDevices(*db, clock);
         CheckoutService service(*db, clock, lamps.get());
-        service.setAnnouncerProgram(defaultAnnouncerProgram());
+        service.setAnnouncerProgram(announcerProgramFor(*db, operatorName));
 
         // Without --cash the cashier accepts what the window suggests.
         const PaymentSplit suggested = service.splitFor(r, bill.card.balance);

@@ -49,7 +49,7 @@ int runPrice(const QStringList &arguments)
     parser.addOption(
         {QStringLiteral("changed-table"), QStringLiteral("Price it as a table left by a change of table.")});
     parser.addOption(
-        {QStringLiteral("write"), QStringLiteral("Store the line fees as the board refresh does.")});
+        {QStringLiteral("write"), QStringLiteral("Store the line fees as the board refresh does (open records only).")});
     if (!parseCommandLine(
             parser, arguments,
             QStringLiteral("Prices a play record per consumption class, as the table board does, and "
@@ -76,8 +76,18 @@ int runPrice(const QStringList &arguments)
             return kExitUsage;
         }
         const LoadedPlayRecord &record = records.front();
+        const QString timeProblem = pricingMomentProblem(record.header, at);
+        if (!timeProblem.isEmpty()) {
+            printError(timeProblem);
+            return kExitUsage;
+        }
         const QString plan =
-            parser.isSet(QStringLiteral("plan")) ? parser.value(QStringLiteral("plan")) : record.header.plan;
+            parser.isSet(QStringLiteral("plan")) ? parser.value(QStringLiteral("plan")).trimmed() : record.header.plan;
+        if (parser.isSet(QStringLiteral("plan")) && plan != kNoPlan &&
+            db->scalar(QStringLiteral("SELECT count(*) FROM DisCountStyle WHERE DS_Name = :v1"), {plan}).toInt() == 0) {
+            printError(QStringLiteral("no charge plan named %1").arg(plan));
+            return kExitUsage;
+        }
         const int decimals = moneyDecimals(*db, record.header.openedBy);
         const auto tariff = loadTariff(*db);
         const PlayRecordFees fees = pricePlayRecordFees(
@@ -86,8 +96,14 @@ int runPrice(const QStringList &arguments)
             printError(QStringLiteral("play record %1 cannot be priced: %2").arg(playId, fees.error));
             return kExitUsage;
         }
-        if (parser.isSet(QStringLiteral("write")))
+        if (parser.isSet(QStringLiteral("write"))) {
+            // A settled bill's line fees are what was charged; they never change.
+            if (record.header.state != 0) {
+                printError(QStringLiteral("play record %1 is no longer open; its line fees are fixed").arg(playId));
+                return kExitFailed;
+            }
             setLineFees(*db, changedLineFees(record, fees));
+        }
 
         QJsonObject classes;
         for (const ClassFee &c : fees.classes)

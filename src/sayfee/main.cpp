@@ -9,7 +9,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -20,6 +22,16 @@
 namespace {
 
 const QByteArray kStop = "stop\n";
+
+// The user's own runtime folder when there is one (no one else can take the name there),
+// else a name of this user in the temporary folder.
+QString defaultSocketName()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return QDir(runtime).filePath(QStringLiteral("lanvira-sayfee"));
+    return QStringLiteral("lanvira-sayfee-%1").arg(getuid());
+}
 const QByteArray kStopped = "stopped\n";
 
 // Asks a running announcer to stop and waits for it to confirm. Returns false when none
@@ -124,7 +136,7 @@ int main(int argc, char **argv)
                                        QStringLiteral("program"), QStringLiteral("aplay"));
     const QCommandLineOption socketOpt(QStringLiteral("socket"),
                                        QStringLiteral("Local socket through which the newest announcement wins."),
-                                       QStringLiteral("name"), QStringLiteral("lanvira-sayfee-%1").arg(getuid()));
+                                       QStringLiteral("name"), defaultSocketName());
     const QCommandLineOption clipsOpt(QStringLiteral("clips"), QStringLiteral("Folder of clips instead of the built-in ones."),
                                       QStringLiteral("dir"), QStringLiteral(":/sayfee"));
     parser.addOptions({dryRunOpt, outOpt, playerOpt, socketOpt, clipsOpt});

@@ -3,6 +3,7 @@
 // commands only, and an edit that leaves the password boxes alone.
 #include "access/admindialogs.h"
 #include "access/login.h"
+#include "access/menumodel.h"
 #include "access/rolerights.h"
 #include "common/clock.h"
 #include "common/messages.h"
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void initTestCase_data() { addDialectRows(); }
     void roleTickedInTheTree();
     void cashierAddedLogsInWithOwnRights();
+    void roleWithoutOperatorsClearsTicks();
     void editKeepsUntouchedPasswords();
 };
 
@@ -96,28 +98,79 @@ void TestAdminDialogs::cashierAddedLogsInWithOwnRights()
     admin.operatorName = QStringLiteral("Admin");
     admin.role = QStringLiteral("系统管理员");
     Answers answers;
+    // A role made in the role window with two commands ticked...
+    {
+        TSysRoleF roles({*t, clock, admin, QString()});
+        roles.nameBox()->setText(QStringLiteral("领班"));
+        for (const QString &command : {QStringLiteral("开台"), QStringLiteral("桌台设置")}) {
+            QTreeWidgetItem *node = commandNode(roles.commandTree(), command);
+            QVERIFY2(node, qPrintable(command));
+            node->setCheckState(0, Qt::Checked);
+        }
+        roles.save();
+        QCOMPARE(answers.shown.last(), QStringLiteral("系统角色信息保存成功！"));
+    }
+    // ...and an operator of that role made in the operator editor.
     TSysUserSetF editor({*t, clock, admin, QString()}, QString());
     editor.numberBox()->setText(QStringLiteral("010"));
     editor.accountBox()->setText(QStringLiteral("小赵"));
     editor.passwordBox()->setText(QStringLiteral("zhao-pw"));
-    editor.roleBox()->setCurrentText(QStringLiteral("收银员"));
+    editor.roleBox()->setCurrentText(QStringLiteral("领班"));
     editor.save();
     QCOMPARE(answers.shown.last(), QStringLiteral("系统操作员添加成功！"));
 
     LoginService login(*t, clock);
-    LoginOutcome out =
-        login.login({QStringLiteral("小赵"), QStringLiteral("zhao-pw"), QStringLiteral("收银台"), QString(), true});
+    LoginOutcome out = login.login({QStringLiteral("小赵"), QStringLiteral("zhao-pw"), QString(), QString(), true});
     QCOMPARE(out.step, LoginStep::LoggedIn);
-    QCOMPARE(out.session.role, QStringLiteral("收银员"));
-    QCOMPARE(login.login({QStringLiteral("小赵"), QStringLiteral("secret"), QStringLiteral("收银台"), QString(), true})
-                 .message,
+    QCOMPARE(out.session.role, QStringLiteral("领班"));
+    QCOMPARE(login.login({QStringLiteral("小赵"), QStringLiteral("secret"), QString(), QString(), true}).message,
              QStringLiteral("对不起，登录密码不正确！"));
-    // He sees the cashier's commands, not the administrator's.
-    const RoleRights cashier = roleMenuRights(*t, out.session.role);
-    const RoleRights administrator = roleMenuRights(*t, QStringLiteral("系统管理员"));
-    QVERIFY(cashier.allowsCommand(QStringLiteral("开台")));
-    QVERIFY(cashier.commands.size() < administrator.commands.size());
-    QVERIFY(!cashier.allowsCommand(QStringLiteral("系统角色管理")));
+    // The menus his session gets offer exactly the two ticked commands.
+    const ShellMenus menus =
+        readShellMenus(*t, roleMenuRights(*t, out.session.role), out.session.operatorName);
+    QStringList offered = menus.commandNames();
+    offered.sort();
+    QStringList ticked{QStringLiteral("开台"), QStringLiteral("桌台设置")};
+    ticked.sort();
+    QCOMPARE(offered, ticked);
+}
+
+void TestAdminDialogs::roleWithoutOperatorsClearsTicks()
+{
+    TestDb t(currentDialect(), Content::ReferenceRows);
+    FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
+    OperatorSession admin;
+    admin.operatorName = QStringLiteral("Admin");
+    Answers answers;
+    TSysUserSetF editor({*t, clock, admin, QString()}, QString());
+    auto tickedCount = [&] {
+        int n = 0;
+        for (int i = 0; i < editor.specialScope()->count(); ++i)
+            n += editor.specialScope()->item(i)->checkState() == Qt::Checked;
+        QTreeWidget *tree = editor.scopeTree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c)
+                n += tree->topLevelItem(i)->child(c)->checkState(0) == Qt::Checked;
+        return n;
+    };
+    auto shortcuts = [&] {
+        QStringList out;
+        for (int i = 0; i < editor.shortcutList()->count(); ++i)
+            if (editor.shortcutList()->item(i)->checkState() == Qt::Checked)
+                out << editor.shortcutList()->item(i)->text();
+        return out;
+    };
+    const QStringList defaultShortcuts = shortcuts();
+    // Admin, the administrator, may authorise everything: his ticks preset the editor.
+    editor.roleBox()->setCurrentText(QStringLiteral("系统管理员"));
+    QVERIFY(tickedCount() > 0);
+    QVERIFY(!defaultShortcuts.isEmpty());
+    editor.shortcutList()->findItems(defaultShortcuts.first(), Qt::MatchExactly).first()->setCheckState(Qt::Unchecked);
+    // Nobody holds the storekeeper's role: nothing stays ticked from the administrator.
+    QVERIFY(operatorRows(*t, QStringLiteral("库管")).isEmpty());
+    editor.roleBox()->setCurrentText(QStringLiteral("库管"));
+    QCOMPARE(tickedCount(), 0);
+    QCOMPARE(shortcuts(), defaultShortcuts);
 }
 
 void TestAdminDialogs::editKeepsUntouchedPasswords()

@@ -7,6 +7,7 @@
 #include "billingfixtures.h"
 #include "billingrows.h"
 #include "testdb.h"
+#include "venue/tariffrevision.h"
 
 #include <QTest>
 
@@ -109,6 +110,15 @@ void TestClassFee::tariffCacheReloads()
     t->execute(QStringLiteral("UPDATE Consumer SET CM_Fee = 8 WHERE CM_Name = :v1"), {kCola});
     QTest::qWait(2);
     QCOMPARE(shortLived.get(*t)->item(kCola)->fee, 8.0); // older than its maximum age
+
+    // Money is charged at the tariff as saved: current() follows the tariff revision, however
+    // young the cached tariff is.
+    QCOMPARE(cache.current(*t)->item(kCola)->fee, 8.0);
+    t->execute(QStringLiteral("UPDATE Consumer SET CM_Fee = 9 WHERE CM_Name = :v1"), {kCola});
+    QCOMPARE(cache.current(*t)->item(kCola)->fee, 8.0); // saved around the editors: not announced
+    raiseTariffRevision(*t);
+    QCOMPARE(cache.current(*t)->item(kCola)->fee, 9.0);
+    QCOMPARE(cache.get(*t)->item(kCola)->fee, 9.0);
 }
 
 void TestClassFee::calcClassFeeStoresEveryLineOfTheClass()
@@ -152,10 +162,9 @@ void TestClassFee::calcClassFeeStoresEveryLineOfTheClass()
     QCOMPARE(later.total, 75.0);
     QCOMPARE(storedFee(*t, coach).toDouble(), 75.0);
 
-    // A member's class, and decimals from the caller.
+    // A member's class.
     ClassFeeRequest gold = classRequest(kBaseFeeClass, "P1", monday("11:15:00"));
     gold.memberClass = QStringLiteral("金卡");
-    gold.decimals = 0;
     QCOMPARE(calcClassFee(*t, *tariff, gold).total, 45.0);
 }
 
@@ -245,7 +254,7 @@ void TestClassFee::boardPricesManyRecordsWithFixedStatements()
 
     const BoardPricing board = priceOpenPlayRecords(*t, *tariff, 2, now, true);
     QCOMPARE(board.records.size(), size_t(25));
-    QCOMPARE(board.statements - 3, few); // one UPDATE between BEGIN and COMMIT
+    QCOMPARE(board.statements - 4, few); // the lock and one UPDATE between BEGIN and COMMIT
     QCOMPARE(board.linesStored, 25 * 3);
     for (const PlayRecordFees &r : board.records) {
         QVERIFY2(r.ok, qPrintable(r.error));
@@ -269,11 +278,11 @@ void TestClassFee::boardPricesManyRecordsWithFixedStatements()
                   {kTableFee})
             .toLongLong();
     t->execute(QStringLiteral("UPDATE PlayRecord SET P_State = 1 WHERE P_ID = 'P001'"));
-    setLineFees(*t, {{p1Table, 120.0}}, true);
+    setLineFees(*t, {{p1Table, 120.0}});
     QCOMPARE(storedFee(*t, p1Table).toDouble(), 90.0);
+    t->execute(QStringLiteral("UPDATE PlayRecord SET P_State = 0 WHERE P_ID = 'P001'"));
     setLineFees(*t, {{p1Table, 120.0}});
     QCOMPARE(storedFee(*t, p1Table).toDouble(), 120.0);
-    t->execute(QStringLiteral("UPDATE PlayRecord SET P_State = 0 WHERE P_ID = 'P001'"));
     setLineFees(*t, {{p1Table, 90.0}});
 
     // Nothing changed since: nothing is written.
@@ -314,7 +323,9 @@ void TestClassFee::billPricesLinkedRecordsFirst()
     bill.playId = QStringLiteral("P2");
     bill.plan = kPlan;
     bill.now = at(monday("11:30:00"));
-    const std::vector<PlayRecordFees> fees = calcBillFees(*t, *tariff, bill);
+    const BillPricing priced = calcBillFees(*t, *tariff, bill);
+    QVERIFY(priced.ok);
+    const std::vector<PlayRecordFees> &fees = priced.records;
     QCOMPARE(fees.size(), size_t(3));
     QCOMPARE(fees[0].header.playId, QStringLiteral("P0"));
     QCOMPARE(fees[1].header.playId, QStringLiteral("P1"));
@@ -322,24 +333,46 @@ void TestClassFee::billPricesLinkedRecordsFirst()
     for (const PlayRecordFees &f : fees)
         QVERIFY2(f.ok, qPrintable(f.error));
 
-    // P1 left by the change: 45 minutes under the changed-table formula,
-    // 30 + 30 - 15 x (1 - 15/30) = 52.5, not the 60 of ordinary rounding.
-    QCOMPARE(storedFee(*t, oldTable).toDouble(), 52.5);
-    QCOMPARE(storedFee(*t, oldCola).toDouble(), 10.0);
-    QCOMPARE(storedFee(*t, mergedCola).toDouble(), 5.0);
-    // P2 adds the fresh fees: its own 60 (45 minutes) + 52.5, and goods 10 + 5.
-    QCOMPARE(storedFee(*t, newTable).toDouble(), 60.0);
+    // Pricing reads only: the stale fees are still stored.
+    QCOMPARE(storedFee(*t, oldTable).toDouble(), 1.0);
+    QCOMPARE(storedFee(*t, mergedCola).toDouble(), 0.0);
+    QVERIFY(storedFee(*t, newTable).isNull());
+
+    // P2 adds the fresh fees of the carried lines: its own 60 (45 minutes) + 52.5, where P1
+    // left by the change has 45 minutes under the changed-table formula,
+    // 30 + 30 - 15 x (1 - 15/30) = 52.5, not the 60 of ordinary rounding; goods 10 + 5.
     QCOMPARE(fees[2].byClass(kBaseFeeClass).total, 112.5);
     QCOMPARE(fees[2].byClass(kGoodsFeeClass).total, 15.0);
     QCOMPARE(fees[2].total, 127.5);
+    const QHash<qint64, double> lineFees(priced.lineFees.begin(), priced.lineFees.end());
+    QCOMPARE(lineFees.value(oldTable), 52.5);
+    QCOMPARE(lineFees.value(oldCola), 10.0);
+    QCOMPARE(lineFees.value(mergedCola), 5.0);
+    QCOMPARE(lineFees.value(newTable), 60.0);
 
-    // A broken tariff stores nothing of the bill.
-    t->execute(QStringLiteral("UPDATE TableConsumerDetail SET P_ssFee = 1"));
+    // Stored while P2 is open: the carried lines too, their bill being open.
+    setLineFees(*t, priced.lineFees);
+    QCOMPARE(storedFee(*t, oldTable).toDouble(), 52.5);
+    QCOMPARE(storedFee(*t, oldCola).toDouble(), 10.0);
+    QCOMPARE(storedFee(*t, mergedCola).toDouble(), 5.0);
+    QCOMPARE(storedFee(*t, newTable).toDouble(), 60.0);
+
+    // Once P2 is settled nothing of its bill changes any more.
+    t->execute(QStringLiteral("UPDATE PlayRecord SET P_State = 1 WHERE P_ID = 'P2'"));
+    std::vector<std::pair<qint64, double>> later;
+    for (const auto &[id, fee] : priced.lineFees)
+        later.emplace_back(id, fee + 1);
+    setLineFees(*t, later);
+    QCOMPARE(storedFee(*t, oldTable).toDouble(), 52.5);
+    QCOMPARE(storedFee(*t, mergedCola).toDouble(), 5.0);
+    QCOMPARE(storedFee(*t, newTable).toDouble(), 60.0);
+    t->execute(QStringLiteral("UPDATE PlayRecord SET P_State = 0 WHERE P_ID = 'P2'"));
+
+    // A broken tariff fails the bill.
     t->execute(QStringLiteral("UPDATE Consumer SET CM_CountUnit = 0 WHERE CM_Name = :v1"), {kCola});
-    const std::vector<PlayRecordFees> broken = calcBillFees(*t, *loadTariff(*t), bill);
-    QVERIFY(!broken.back().ok);
-    QCOMPARE(t->scalar(QStringLiteral("SELECT count(*) FROM TableConsumerDetail WHERE P_ssFee <> 1")).toInt(),
-             0);
+    const BillPricing broken = calcBillFees(*t, *loadTariff(*t), bill);
+    QVERIFY(!broken.ok);
+    QVERIFY(!broken.records.back().ok);
 }
 
 QTEST_MAIN(TestClassFee)

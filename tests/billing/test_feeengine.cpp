@@ -132,6 +132,7 @@ private Q_SLOTS:
     void brokenTariff();
     void totals_data();
     void totals();
+    void minutesBeyond32Bits();
     void properties();
 };
 
@@ -823,6 +824,29 @@ void TestFeeEngine::totals()
     if (lineFee >= 0)
         QCOMPARE(out.lines.at(0).fee, lineFee);
     QCOMPARE(out.total, total);
+}
+
+// Played minutes are counted in 64 bits: a start some 5,700 years back (a stored year typed
+// wrong) is 3,000,000,000 minutes, not a negative count and a fee of 0.
+void TestFeeEngine::minutesBeyond32Bits()
+{
+    Tariff t;
+    t.addItem(item(kTableFee, kBaseFeeClass, 60, 60));
+    t.finish();
+    const qint64 minutes = 3000000000LL;
+    const qint64 now = at(QStringLiteral("2026-06-01 10:00:00"));
+    PlayRecordInput p;
+    p.stretches.push_back({now - minutes * 60, 0, true});
+    p.lines.push_back(timedLine(1, kTableFee, QStringLiteral("2026-06-01 09:00:00")));
+    PriceRequest r;
+    r.className = kBaseFeeClass;
+    r.plan = kNoPlan;
+    r.tableClass = kTableClass;
+    r.now = now;
+    const ClassFee out = priceClass(t, p, r);
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QCOMPARE(out.lines.at(0).playedMinutes, minutes);
+    QCOMPARE(out.lines.at(0).fee, double(minutes));
 }
 
 namespace {

@@ -41,7 +41,9 @@ private Q_SLOTS:
     void init();
     void prices_data();
     void prices();
+    void writeStoresTheLineFees_data();
     void writeStoresTheLineFees();
+    void writeLeavesASettledBill();
     void refusals_data();
     void refusals();
 
@@ -86,7 +88,8 @@ void TestPriceCommand::prices_data()
     QTest::newRow("own plan") << QStringList{} << "2" << 90.0 << 15 << 105.0;
     QTest::newRow("no plan") << QStringList{"--plan", "无"} << "2" << 75.0 << 1 << 90.0;
     QTest::newRow("left by a change of table") << QStringList{"--changed-table"} << "2" << 82.5 << 15 << 97.5;
-    QTest::newRow("operator's decimals") << QStringList{"--changed-table"} << "0" << 83.0 << 15 << 98.0;
+    // The operator's decimals round the total only: the line keeps its cents.
+    QTest::newRow("operator's decimals") << QStringList{"--changed-table"} << "0" << 82.5 << 15 << 98.0;
 }
 
 void TestPriceCommand::prices()
@@ -125,15 +128,47 @@ void TestPriceCommand::prices()
     QVERIFY(storedFee(*open(), tableLine_).isNull());
 }
 
+void TestPriceCommand::writeStoresTheLineFees_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("decimals");
+    QTest::addColumn<double>("tableFee");
+
+    QTest::newRow("own plan") << QStringList{} << "2" << 90.0;
+    // Stored line fees are cent amounts whatever the operator's decimals.
+    QTest::newRow("no decimals, changed table") << QStringList{"--changed-table"} << "0" << 82.5;
+}
+
 void TestPriceCommand::writeStoresTheLineFees()
 {
-    const Run r = runAdmin({QStringLiteral("price"), QStringLiteral("--home"), home_.path(),
-                            QStringLiteral("--play"), QStringLiteral("P1"), QStringLiteral("--at"),
-                            monday("11:15:00"), QStringLiteral("--write")});
+    QFETCH(QStringList, options);
+    QFETCH(QString, decimals);
+    QFETCH(double, tableFee);
+
+    writeParameter(*open(), QStringLiteral("Admin"), param::MoneyDecimals, decimals);
+    const Run r = runAdmin(QStringList{QStringLiteral("price"), QStringLiteral("--home"), home_.path(),
+                                       QStringLiteral("--play"), QStringLiteral("P1"), QStringLiteral("--at"),
+                                       monday("11:15:00"), QStringLiteral("--write")} +
+                           options);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     auto db = open();
-    QCOMPARE(storedFee(*db, tableLine_).toDouble(), 90.0);
+    QCOMPARE(storedFee(*db, tableLine_).toDouble(), tableFee);
     QCOMPARE(storedFee(*db, colaLine_).toDouble(), 15.0);
+}
+
+void TestPriceCommand::writeLeavesASettledBill()
+{
+    auto db = open();
+    db->execute(QStringLiteral("UPDATE TableConsumerDetail SET P_ssFee = 39.17"));
+    db->execute(QStringLiteral("UPDATE PlayRecord SET P_State = 1 WHERE P_ID = 'P1'"));
+    const Run r = runAdmin({QStringLiteral("price"), QStringLiteral("--home"), home_.path(), QStringLiteral("--play"),
+                            QStringLiteral("P1"), QStringLiteral("--at"), monday("11:15:00"),
+                            QStringLiteral("--write")});
+    db->execute(QStringLiteral("UPDATE PlayRecord SET P_State = 0 WHERE P_ID = 'P1'"));
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("P1")), qPrintable(r.err));
+    QCOMPARE(storedFee(*db, tableLine_).toDouble(), 39.17);
+    QCOMPARE(storedFee(*db, colaLine_).toDouble(), 39.17);
 }
 
 void TestPriceCommand::refusals_data()
@@ -148,6 +183,11 @@ void TestPriceCommand::refusals_data()
                               << "2026-13-01";
     QTest::newRow("time without seconds")
         << QStringList{"--play", "P1", "--at", "2026-06-01 10:00"} << false << "yyyy-MM-dd HH:mm:ss";
+    QTest::newRow("unknown plan") << QStringList{"--play", "P1", "--plan", "没有的方案"} << false << "没有的方案";
+    QTest::newRow("before the start") << QStringList{"--play", "P1", "--at", monday("09:59:59")} << false
+                                      << "早于开台时间";
+    QTest::newRow("year 9999") << QStringList{"--play", "P1", "--at", "9999-06-01 10:00:00", "--write"} << false
+                               << "超出范围";
     QTest::newRow("broken tariff") << QStringList{"--play", "P1", "--at", "2026-06-01 11:00:00", "--write"}
                                    << true << kTableFee;
 }

@@ -14,6 +14,7 @@
 #include "tables/opentable.h"
 #include "tables/tablenotifier.h"
 
+#include <QSqlRecord>
 #include <QTest>
 
 namespace lanvira::test {
@@ -149,6 +150,20 @@ struct Answers {
 inline int count(Db &db, const QString &sql, const QVariantList &params = {})
 {
     return db.scalar(sql, params).toInt();
+}
+
+// Every row of a query as "a|b|c" texts, to compare a table before and after.
+inline QStringList rowTexts(Db &db, const QString &sql, const QVariantList &params = {})
+{
+    QStringList out;
+    Query q = db.exec(sql, params);
+    while (q.next()) {
+        QStringList cols;
+        for (int i = 0; i < q.raw().record().count(); ++i)
+            cols << q.text(i);
+        out << cols.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 } // namespace lanvira::test

@@ -4,6 +4,10 @@
 // vouchers, the announcer and the stored receipt text.
 #include "checkoutfixture.h"
 #include "checkout/announcer.h"
+#include "billing/classfee.h"
+#include "checkout/admission.h"
+#include "common/money.h"
+#include "tables/boardentry.h"
 #include "checkout/receipt.h"
 #include "data/parameters.h"
 #include "testdb.h"
@@ -35,6 +39,9 @@ private Q_SLOTS:
     void voucher();
     void announcerStartedAfterSuccess();
     void receiptGoldenText();
+    void settledLinesKeepWhatWasCharged();
+    void checkoutTimesThatMakeNoSense_data();
+    void checkoutTimesThatMakeNoSense();
 };
 
 void TestCheckout::cashCheckoutRows()
@@ -262,6 +269,34 @@ void TestCheckout::refusals_data()
     QTest::newRow("voucher above the base fee")
         << allowVouchers << QString() << QString() << QString() << QString() << QStringLiteral("9") << QString()
         << 106.0 << QString() << checkoutmsg::VoucherAboveBase << checkoutfield::Voucher;
+    // The checks of every road into checkout, made again by the service.
+    QTest::newRow("goods ordered, not yet issued")
+        << QString() << QString() << QString() << QString() << QString() << QStringLiteral("200") << QString() << 0.0
+        << QStringLiteral("INSERT INTO TableConsumerDetail (P_ID, T_Name, CM_Name, P_Count, P_FeeType, "
+                          "P_ConsumerTime, P_Fee, p_state) SELECT P_ID, T_Name, '可乐', 1, 1, '2026-12-16 21:00:00', "
+                          "5, 0 FROM PlayRecord WHERE P_State = 0")
+        << kUnissuedGoodsMessage << QString();
+    QTest::newRow("another's table, my shift at another station")
+        << QStringLiteral("UPDATE PlayRecord SET P_Oprationer = '小李' WHERE P_State = 0;"
+                          "UPDATE SysSet SET ss_iv = '否' WHERE ss_in = '允许操作他人开台桌台';"
+                          "INSERT INTO ChangeUserRecord (Cr_Jbr, CR_kssj, cr_bar, CR_Jsr, cr_state) VALUES "
+                          "('Admin', '2026-12-16 08:00:00', '二楼收银', '', 0)")
+        << QString() << QString() << QString() << QString() << QStringLiteral("200") << QString() << 0.0 << QString()
+        << kNotYourTableMessage << QString();
+    // Amounts through the money rules: finite, within the field, the operator's decimals.
+    MoneyRules money;
+    QTest::newRow("infinite cash") << QString() << QString() << QString() << QString() << QString()
+                                   << QStringLiteral("inf") << QString() << 0.0 << QString()
+                                   << moneyErrorMessage(MoneyError::NotANumber, money) << checkoutfield::CashReceived;
+    QTest::newRow("cash of 1e308") << QString() << QString() << QString() << QString() << QString()
+                                   << QStringLiteral("1e308") << QString() << 0.0 << QString()
+                                   << moneyErrorMessage(MoneyError::TooLarge, money) << checkoutfield::CashReceived;
+    QTest::newRow("cash in tenths of a cent")
+        << QString() << QString() << QString() << QString() << QString() << QStringLiteral("115.001") << QString()
+        << 0.0 << QString() << moneyErrorMessage(MoneyError::TooManyDecimals, money) << checkoutfield::CashReceived;
+    QTest::newRow("negative voucher") << allowVouchers << QString() << QString() << QString() << QString()
+                                      << QStringLiteral("200") << QString() << -5.0 << QString()
+                                      << moneyErrorMessage(MoneyError::Negative, money) << checkoutfield::Voucher;
     QTest::newRow("operator says no") << QString() << QString() << QString() << QString() << QString()
                                       << QStringLiteral("200") << QString() << 0.0 << QStringLiteral("say no")
                                       << QString() << QString();
@@ -287,6 +322,11 @@ void TestCheckout::refusals()
     desk.order(playId, QStringLiteral("可乐"), 2, at(20, 30));
     for (const QString &sql : setup.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         t->execute(sql);
+    // The lines as they were before the bill was priced (another desk may add one meanwhile).
+    const qint64 lastLine = t->scalar(QStringLiteral("SELECT max(TCD_ID) FROM TableConsumerDetail")).toLongLong();
+    const QString linesSql = QStringLiteral(
+        "SELECT TCD_ID, P_ssFee, p_state FROM TableConsumerDetail WHERE TCD_ID <= :v1 ORDER BY TCD_ID");
+    const QStringList linesBefore = rowTexts(*t, linesSql, {lastLine});
     const CheckoutBill bill = desk.bill(playId, at(21, 30));
     Answers answers;
     if (afterBill == QLatin1String("refuse authorisation"))
@@ -313,6 +353,7 @@ void TestCheckout::refusals()
     QCOMPARE(t->scalar(QStringLiteral("SELECT P_State FROM PlayRecord WHERE P_ID = :v1"), {playId}).toInt(), 0);
     QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM Memberchange_Log WHERE ML_Type = '结账'")), 0);
     QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM SysLog")), logsBefore);
+    QCOMPARE(rowTexts(*t, linesSql, {lastLine}), linesBefore);
 }
 
 void TestCheckout::freeCheckout()
@@ -713,6 +754,78 @@ void TestCheckout::receiptGoldenText()
     // The stored text is the committed one.
     QCOMPARE(t->scalar(QStringLiteral("SELECT P_Undefined FROM PlayRecord WHERE P_ID = :v1"), {receiving}).toString(),
              out.result.receipt);
+}
+
+// Line fees are cents whatever the operator's decimals, the checkout stores the ones it
+// charged inside its commit, and nothing moves them afterwards.
+void TestCheckout::settledLinesKeepWhatWasCharged()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    // By the minute at 50 an hour, totals without decimals.
+    t->execute(QStringLiteral("UPDATE Consumer SET CM_Fee = 50, Fee_unit = 1 WHERE CM_Name = '斯诺克台费'"));
+    writeParameter(*t, QStringLiteral("Admin"), param::MoneyDecimals, QStringLiteral("0"));
+    const QString playId = desk.open(QStringLiteral("1号台"), at(20, 0));
+    t->execute(QStringLiteral("UPDATE PlayRecord SET P_DisCountType = :v1 WHERE P_ID = :v2"), {kNoPlan, playId});
+    const qint64 line =
+        t->scalar(QStringLiteral("SELECT TCD_ID FROM TableConsumerDetail WHERE P_ID = :v1"), {playId}).toLongLong();
+    auto stored = [&] {
+        return t->scalar(QStringLiteral("SELECT P_ssFee FROM TableConsumerDetail WHERE TCD_ID = :v1"), {line})
+            .toDouble();
+    };
+
+    // The window opens at 20:47: 47 minutes are 39.17, charged as 39.
+    const CheckoutBill bill = desk.bill(playId, at(20, 47), kNoPlan);
+    QCOMPARE(bill.amountDue, 39.0);
+    // The board keeps refreshing under the window and stores the fee of a later minute.
+    const auto tariff = loadTariff(*t);
+    priceOpenPlayRecords(*t, *tariff, 0, civilSeconds(at(20, 55)), true);
+    QCOMPARE(stored(), 45.83);
+
+    Answers answers;
+    const CheckoutOutcome out = desk.service.checkoutAndWait(Desk::request(bill, 50.0), answers.questionsFor());
+    QVERIFY2(out.ok, qPrintable(out.message));
+    QCOMPARE(stored(), 39.17);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT P_TotalFee FROM PlayRecord WHERE P_ID = :v1"), {playId}).toDouble(),
+             39.0);
+
+    // Settled: neither the board, nor a stale fee worked out before the commit, moves it.
+    priceOpenPlayRecords(*t, *tariff, 0, civilSeconds(at(21, 30)), true);
+    setLineFees(*t, {{line, 45.83}});
+    QCOMPARE(stored(), 39.17);
+}
+
+void TestCheckout::checkoutTimesThatMakeNoSense_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a second before the start") << at(19, 59, 59) << QStringLiteral("早于开台时间");
+    QTest::newRow("year 9999") << QDateTime(QDate(9999, 12, 16), QTime(21, 30)) << QStringLiteral("超出范围");
+    QTest::newRow("last century") << QDateTime(QDate(1999, 12, 16), QTime(21, 30)) << QStringLiteral("超出范围");
+}
+
+// A checkout time before the bill's start, or in a year no hall lives in, prices nothing.
+void TestCheckout::checkoutTimesThatMakeNoSense()
+{
+    QFETCH(QDateTime, when);
+    QFETCH(QString, message);
+    TestDb t(currentDialect(), Content::DemoHall);
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString playId = desk.open(QStringLiteral("1号台"), at(20, 0));
+    const QString linesSql = QStringLiteral("SELECT TCD_ID, P_ssFee, p_state FROM TableConsumerDetail ORDER BY TCD_ID");
+    const QStringList before = rowTexts(*t, linesSql);
+    const auto tariff = loadTariff(*t);
+    const CheckoutBill bill = prepareBill(*t, *tariff, playId, QStringLiteral("标准收费"), when, QStringLiteral("Admin"));
+    QVERIFY(!bill.ok);
+    QVERIFY2(bill.error.contains(message), qPrintable(bill.error));
+    Answers answers;
+    const CheckoutOutcome out = desk.service.checkoutAndWait(Desk::request(bill, 200.0), answers.questionsFor());
+    QVERIFY(!out.ok);
+    QCOMPARE(out.message, bill.error);
+    QCOMPARE(rowTexts(*t, linesSql), before);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT P_State FROM PlayRecord WHERE P_ID = :v1"), {playId}).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCheckout)

@@ -1,10 +1,18 @@
 // lanvira-admin open and checkout run as programs against a demo data folder: the road of one
-// guest, JSON of the play record, refusals with status 1 and bad usage with status 2.
+// guest, JSON of the play record, refusals with status 1 and bad usage with status 2, and
+// refusals that leave every row as it was.
+#include "data/databaseini.h"
+#include "data/datafolder.h"
+#include "data/db.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace lanvira;
 
 namespace {
 
@@ -33,6 +41,8 @@ private Q_SLOTS:
     void cardGuest();
     void badUsage_data();
     void badUsage();
+    void refusalsWriteNothing_data();
+    void refusalsWriteNothing();
 
 private:
     QTemporaryDir home_;
@@ -122,6 +132,81 @@ void TestCheckoutCommands::badUsage()
     const Run run = runAdmin(with(arguments));
     QCOMPARE(run.exitCode, 2);
     QVERIFY(!run.err.isEmpty());
+}
+
+void TestCheckoutCommands::refusalsWriteNothing_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("setup"); // SQL run first (undone after the row)
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    const QString ordered = QStringLiteral(
+        "INSERT INTO TableConsumerDetail (P_ID, T_Name, CM_Name, P_Count, P_FeeType, P_ConsumerTime, P_Fee, "
+        "p_state, P_Tcr, P_BarCounter) SELECT P_ID, T_Name, '可乐', 1, 1, '2026-12-16 20:30:00', 5, 0, '无', '吧台' "
+        "FROM PlayRecord WHERE T_Name = '6号台' AND P_State = 0");
+    QTest::newRow("inf") << QStringList{"--cash", "inf"} << QString() << 2 << "金额必须是数字";
+    QTest::newRow("nan") << QStringList{"--cash", "nan"} << QString() << 2 << "金额必须是数字";
+    QTest::newRow("1e308") << QStringList{"--cash", "1e308"} << QString() << 2 << "金额必须是数字";
+    QTest::newRow("beyond the field") << QStringList{"--cash", "1000000000"} << QString() << 2 << "金额不能大于";
+    QTest::newRow("too many decimals") << QStringList{"--cash", "200.001"} << QString() << 2 << "最多保留2位小数";
+    QTest::newRow("voucher in cents") << QStringList{"--voucher", "1.5"} << QString() << 2 << "金额只能是整数";
+    QTest::newRow("negative") << QStringList{"--cash", "-5"} << QString() << 2 << "金额不能为负数";
+    QTest::newRow("empty") << QStringList{"--cash", ""} << QString() << 2 << "请输入金额";
+    QTest::newRow("year 9999") << QStringList{"--at", "9999-12-16 21:30:00"} << QString() << 2 << "超出范围";
+    QTest::newRow("before the start") << QStringList{"--at", "2026-12-16 19:59:59"} << QString() << 1
+                                      << "早于开台时间";
+    QTest::newRow("unknown plan") << QStringList{"--plan", "没有的方案"} << QString() << 2 << "没有的方案";
+    QTest::newRow("goods not issued") << QStringList{} << ordered << 1
+                                      << "对不起，此桌台目前仍存在未出库的消费品，不能结账";
+}
+
+void TestCheckoutCommands::refusalsWriteNothing()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, setup);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    auto db = openConfiguredDatabase(DataFolder(home_.path()));
+    QVERIFY(db);
+    if (db->scalar(QStringLiteral("SELECT count(*) FROM PlayRecord WHERE T_Name = '6号台' AND P_State = 0")).toInt() ==
+        0) {
+        const Run open = runAdmin(with({QStringLiteral("open"), QStringLiteral("--table"), QStringLiteral("6号台"),
+                                        QStringLiteral("--at"), QStringLiteral("2026-12-16 20:00:00")}));
+        QVERIFY2(open.exitCode == 0, qPrintable(open.err));
+    }
+    if (!setup.isEmpty())
+        db->execute(setup);
+    auto snapshot = [&] {
+        QStringList rows;
+        for (const QString &sql :
+             {QStringLiteral("SELECT TCD_ID, P_ssFee, p_state FROM TableConsumerDetail ORDER BY TCD_ID"),
+              QStringLiteral("SELECT P_ID, P_State, P_EndTime, P_TotalFee FROM PlayRecord ORDER BY P_ID"),
+              QStringLiteral("SELECT T_Name, T_CurrentState, T_LightState FROM TableInf ORDER BY T_Name"),
+              QStringLiteral("SELECT count(*) FROM SysLog"), QStringLiteral("SELECT count(*) FROM Memberchange_Log")}) {
+            Query q = db->exec(sql);
+            while (q.next()) {
+                QStringList cols;
+                for (int i = 0; i < q.raw().record().count(); ++i)
+                    cols << q.text(i);
+                rows << cols.join(QLatin1Char('|'));
+            }
+        }
+        return rows;
+    };
+    const QStringList before = snapshot();
+    const Run run = runAdmin(with(QStringList{QStringLiteral("checkout"), QStringLiteral("--table"),
+                                              QStringLiteral("6号台"), QStringLiteral("--at"),
+                                              QStringLiteral("2026-12-16 21:30:00"), QStringLiteral("--cash"),
+                                              QStringLiteral("200")} +
+                                  options));
+    const QStringList after = snapshot();
+    if (!setup.isEmpty())
+        db->execute(QStringLiteral("DELETE FROM TableConsumerDetail WHERE p_state = 0"));
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QCOMPARE(after, before);
 }
 
 QTEST_GUILESS_MAIN(TestCheckoutCommands)

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -150,6 +151,7 @@ private Q_SLOTS:
     void cardTypedByHandAndPaste();
     void checkoutDialogSettlesTheBill();
     void overridesAndCountdown();
+    void editsRestartTheCountdown();
     void swipeThenCheckout();
     void receiptPrintsToPdf();
 
@@ -411,6 +413,44 @@ void TestCheckoutDialogs::overridesAndCountdown()
     QCOMPARE(p.text(2), QStringLiteral("熟客"));
 }
 
+// The countdown gives the cashier the full time again on every edit; a typed amount the money
+// parser refuses is named before anything is checked.
+void TestCheckoutDialogs::editsRestartTheCountdown()
+{
+    OpenTableService opener(t_->db(), clock_, lamps_.get());
+    OpenTableRequest r;
+    r.table = QStringLiteral("1号台");
+    r.tableClass = QStringLiteral("斯诺克");
+    r.feeMode = QStringLiteral("计时收费");
+    r.operatorName = QStringLiteral("Admin");
+    r.operatorId = QStringLiteral("001");
+    const QString playId = opener.openAndWait(r).playId;
+    clock_.set(at(21, 30));
+
+    TToPayF dialog(*ctx_, runningRow(QStringLiteral("1号台")));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *cash = child<QLineEdit>(&dialog, QStringLiteral("Edt_SS"));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.secondsLeft() <= kCheckoutCountdownSeconds - 2, 5000);
+    cash->selectAll();
+    QTest::keyClicks(cash, QStringLiteral("120.555"));
+    QCOMPARE(dialog.secondsLeft(), kCheckoutCountdownSeconds);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.secondsLeft() <= kCheckoutCountdownSeconds - 1, 5000);
+    QTest::keyClicks(child<QLineEdit>(&dialog, QStringLiteral("BS_Memo")), QStringLiteral("wait"));
+    QCOMPARE(dialog.secondsLeft(), kCheckoutCountdownSeconds);
+    QVERIFY(dialog.countdownRunning());
+
+    // Three decimals where the operator keeps two: refused before any question.
+    {
+        Boxes boxes;
+        QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("Btn_add")), Qt::LeftButton);
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("金额最多保留2位小数，请重新输入！")});
+        QVERIFY(cash->hasFocus());
+    }
+    QCOMPARE(t_->db().scalar(QStringLiteral("SELECT P_State FROM PlayRecord WHERE P_ID = :v1"), {playId}).toInt(), 0);
+    QVERIFY(dialog.countdownRunning());
+}
+
 void TestCheckoutDialogs::swipeThenCheckout()
 {
     OpenTableService opener(t_->db(), clock_, lamps_.get());
@@ -476,6 +516,12 @@ void TestCheckoutDialogs::receiptPrintsToPdf()
     QCOMPARE(dialog.text(), text);
     QVERIFY(child<QPlainTextEdit>(&dialog, QStringLiteral("Memo_Print"))->font().fixedPitch());
     QCOMPARE(child<QPlainTextEdit>(&dialog, QStringLiteral("Memo_Print"))->font().pointSize(), 9);
+
+    // "PDF" proposes a file in the data folder's OutPut, made when it is missing.
+    const QString output = dir.filePath(QStringLiteral("OutPut"));
+    TPayPrintF inOutput(t_->db(), text, nullptr, output);
+    QCOMPARE(QFileInfo(inOutput.suggestedPdfPath()).absolutePath(), QFileInfo(output).absoluteFilePath());
+    QVERIFY(QFileInfo(output).isDir());
 }
 
 QTEST_MAIN(TestCheckoutDialogs)

@@ -7,6 +7,7 @@
 
 #include <QTest>
 #include <cmath>
+#include <limits>
 
 using namespace lanvira;
 
@@ -15,6 +16,8 @@ class TestCommon : public QObject {
 private Q_SLOTS:
     void roundMoney_data();
     void roundMoney();
+    void parseMoney_data();
+    void parseMoney();
     void roundPoints_data();
     void roundPoints();
     void secondsToMmSs_data();
@@ -58,6 +61,56 @@ void TestCommon::roundMoney()
     const double got = lanvira::roundMoney(amount, decimals);
     QCOMPARE(got, expected);
     QVERIFY2(!std::signbit(got) || got != 0.0, "negative zero");
+}
+
+void TestCommon::parseMoney_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<int>("error"); // MoneyError
+    QTest::addColumn<double>("value");
+
+    const int none = int(MoneyError::None);
+    QTest::newRow("plain") << "115" << 2 << none << 115.0;
+    QTest::newRow("cents, blanks around") << " 39.17 " << 2 << none << 39.17;
+    QTest::newRow("trailing zeros do not count") << "12.50" << 1 << none << 12.5;
+    QTest::newRow("leading point") << ".5" << 2 << none << 0.5;
+    QTest::newRow("zero") << "0" << 0 << none << 0.0;
+    QTest::newRow("the widest amount") << "99999999.99" << 2 << none << 99999999.99;
+    QTest::newRow("empty") << "" << 2 << int(MoneyError::Empty) << 0.0;
+    QTest::newRow("blanks") << "   " << 2 << int(MoneyError::Empty) << 0.0;
+    QTest::newRow("inf") << "inf" << 2 << int(MoneyError::NotANumber) << 0.0;
+    QTest::newRow("nan") << "nan" << 2 << int(MoneyError::NotANumber) << 0.0;
+    QTest::newRow("exponent") << "1e308" << 2 << int(MoneyError::NotANumber) << 0.0;
+    QTest::newRow("letters") << "12元" << 2 << int(MoneyError::NotANumber) << 0.0;
+    QTest::newRow("two points") << "1.2.3" << 2 << int(MoneyError::NotANumber) << 0.0;
+    QTest::newRow("point alone") << "." << 2 << int(MoneyError::NotANumber) << 0.0;
+    QTest::newRow("negative") << "-5" << 2 << int(MoneyError::Negative) << 0.0;
+    QTest::newRow("above the field") << "100000000" << 2 << int(MoneyError::TooLarge) << 0.0;
+    QTest::newRow("too long for a double") << QString(400, QLatin1Char('9')) << 2 << int(MoneyError::TooLarge)
+                                           << 0.0;
+    QTest::newRow("too many decimals") << "1.005" << 2 << int(MoneyError::TooManyDecimals) << 0.0;
+    QTest::newRow("decimals where whole amounts") << "12.5" << 0 << int(MoneyError::TooManyDecimals) << 0.0;
+}
+
+void TestCommon::parseMoney()
+{
+    QFETCH(QString, text);
+    QFETCH(int, decimals);
+    QFETCH(int, error);
+    QFETCH(double, value);
+    MoneyRules rules;
+    rules.decimals = decimals;
+    const ParsedMoney parsed = lanvira::parseMoney(text, rules);
+    QCOMPARE(int(parsed.error), error);
+    if (parsed.ok())
+        QCOMPARE(parsed.value, value);
+    else
+        QVERIFY(!moneyErrorMessage(parsed.error, rules).isEmpty());
+    // A number held in memory is checked by the same rules.
+    QCOMPARE(checkMoney(std::numeric_limits<double>::infinity(), rules), MoneyError::NotANumber);
+    QCOMPARE(checkMoney(std::nan(""), rules), MoneyError::NotANumber);
+    QCOMPARE(checkMoney(1e308, rules), MoneyError::TooLarge);
 }
 
 void TestCommon::roundPoints_data()

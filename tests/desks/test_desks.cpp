@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,6 +127,8 @@ void TestDesks::checkoutWaitsForAnotherDesksLock()
 
 void TestDesks::sameSecondOpensOfEightTables()
 {
+    // A clash is handled, not reported: no driver complaint about the aborted statement.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement|aborted")));
     TestDb t(currentDialect(), Content::DemoHall);
     const QDateTime second(QDate(2026, 12, 16), QTime(20, 0, 0));
     const QString firstId = QStringLiteral("00120261216200000");

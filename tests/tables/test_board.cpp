@@ -1,6 +1,7 @@
 // The table board: rows, pictures, played time, fees, menu rules, double-click checks,
 // ownership guards and refresh notices, on the demo hall and both engines.
 #include "billing/tariffloader.h"
+#include "checkout/admission.h"
 #include "common/clock.h"
 #include "common/timetext.h"
 #include "data/parameters.h"
@@ -271,7 +272,7 @@ void TestBoard::entryChecks()
 
     // Per-round mode goes to the rounds dialog first.
     t->execute(QStringLiteral("DELETE FROM TableConsumerDetail WHERE p_state = 0"));
-    running.feeType = QStringLiteral("计局");
+    t->execute(QStringLiteral("UPDATE PlayRecord SET P_FeeType = '计局' WHERE P_ID = 'P2'"));
     QCOMPARE(boardEntryFor(*t, running, cashier).entry, BoardEntry::RoundsDialog);
 
     // Checked out meanwhile.
@@ -341,11 +342,29 @@ void TestBoard::namedCommands()
     QCOMPARE(openCommandFor(*t, QString()).message, QStringLiteral("对不起，请选定要开台的桌台！"));
     QCOMPARE(openCommandFor(*t, QStringLiteral("1号台")).message, QStringLiteral("当前选定桌台不是处于空闲状态，不能开台！"));
     QCOMPARE(openCommandFor(*t, QStringLiteral("2号台")).entry, BoardEntry::OpenTable);
-    QCOMPARE(checkoutCommandFor(*t, QString()).message, QStringLiteral("对不起，请选定要结账的桌台！"));
-    QCOMPARE(checkoutCommandFor(*t, QStringLiteral("2号台")).message,
+    const BoardOperator me{QStringLiteral("Admin"), QStringLiteral("开台,结账,"), QStringLiteral("收银台"),
+                           QStringLiteral("是")};
+    QCOMPARE(checkoutCommandFor(*t, QString(), me).message, QStringLiteral("对不起，请选定要结账的桌台！"));
+    QCOMPARE(checkoutCommandFor(*t, QStringLiteral("2号台"), me).message,
              QStringLiteral("当前选定桌台不是处于使用状态，不能结账！"));
-    QCOMPARE(checkoutCommandFor(*t, QStringLiteral("无此桌台")).entry, BoardEntry::Refused);
-    QCOMPARE(checkoutCommandFor(*t, QStringLiteral("1号台")).entry, BoardEntry::Checkout);
+    QCOMPARE(checkoutCommandFor(*t, QStringLiteral("无此桌台"), me).entry, BoardEntry::Refused);
+    QCOMPARE(checkoutCommandFor(*t, QStringLiteral("1号台"), me).entry, BoardEntry::Checkout);
+
+    // The named command refuses as the double-click does: goods not yet issued, another's
+    // table; per-round mode goes to the rounds dialog first.
+    t->execute(QStringLiteral("INSERT INTO TableConsumerDetail (P_ID, T_Name, CM_Name, P_Count, P_FeeType, "
+                              "P_ConsumerTime, P_Fee, p_state) VALUES ('P1', '1号台', '可乐', 1, 1, "
+                              "'2026-12-16 10:10:00', 5, 0)"));
+    QCOMPARE(checkoutCommandFor(*t, QStringLiteral("1号台"), me).message, kUnissuedGoodsMessage);
+    t->execute(QStringLiteral("DELETE FROM TableConsumerDetail WHERE p_state = 0"));
+    BoardOperator other = me;
+    other.name = QStringLiteral("小王");
+    other.operateOthersTables = QStringLiteral("否");
+    t->execute(QStringLiteral("INSERT INTO ChangeUserRecord (Cr_Jbr, CR_kssj, cr_bar, CR_Jsr, cr_state) VALUES "
+                              "('小王', '2026-12-16 08:00:00', '二楼收银', '', 0)"));
+    QCOMPARE(checkoutCommandFor(*t, QStringLiteral("1号台"), other).message, kNotYourTableMessage);
+    t->execute(QStringLiteral("UPDATE PlayRecord SET P_FeeType = '计局' WHERE P_ID = 'P1'"));
+    QCOMPARE(checkoutCommandFor(*t, QStringLiteral("1号台"), me).entry, BoardEntry::RoundsDialog);
 }
 
 void TestBoard::noticesFollowCommit()

@@ -6,6 +6,7 @@
 #include "common/errorreport.h"
 #include "common/excelexport.h"
 #include "common/formfields.h"
+#include "common/formwidgets.h"
 #include "common/guardedapplication.h"
 #include "common/logs.h"
 #include "common/messages.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -96,6 +98,10 @@ class TestUiForms : public QObject {
 private Q_SLOTS:
     void requiredFields();
     void editingKeysAndNumberBox();
+    void formBehaviourLooksAndOverrides();
+    void messageBoxKeys_data();
+    void messageBoxKeys();
+    void qtDialogsSpeakChinese();
     void exportWritesWorkbook();
     void exportFailureIsReported();
 };
@@ -192,6 +198,107 @@ void TestUiForms::editingKeysAndNumberBox()
 
     QTest::keyClick(third, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
+}
+
+void TestUiForms::formBehaviourLooksAndOverrides()
+{
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    QLineEdit *name = makeEdit(&dialog, QStringLiteral("Edt_Name"), QStringLiteral("名称"), 20, true);
+    QLineEdit *number = makeEdit(&dialog, QStringLiteral("Edt_No"), QStringLiteral("编号"), 10, true);
+    QComboBox *kind = makeCombo(&dialog, QStringLiteral("Cmb_Kind"), QStringLiteral("类别"), false, true);
+    layout->addWidget(name);
+    layout->addWidget(number);
+    layout->addWidget(kind);
+    const QColor plain = QLineEdit().palette().color(QPalette::Base);
+    // Required fields are coloured as soon as they are tagged, before anything else runs.
+    QCOMPARE(name->palette().color(QPalette::Active, QPalette::Base), kRequiredColour);
+    QCOMPARE(kind->palette().color(QPalette::Active, QPalette::Button), kRequiredColour);
+
+    EditingKeys *keys = installFormBehaviour(&dialog);
+    QCOMPARE(installFormBehaviour(&dialog), keys); // one behaviour per dialog
+    // A read-only field stops looking editable and required; editable again, it is required again.
+    number->setReadOnly(true);
+    QCOMPARE(number->palette().color(QPalette::Active, QPalette::Base), dialog.palette().color(QPalette::Window));
+    number->setReadOnly(false);
+    QCOMPARE(number->palette().color(QPalette::Active, QPalette::Base), kRequiredColour);
+    // A disabled required field is not painted as required in any state.
+    name->setEnabled(false);
+    QVERIFY(name->palette().color(QPalette::Disabled, QPalette::Base) != kRequiredColour);
+    QVERIFY(name->palette().color(QPalette::Active, QPalette::Base) != kRequiredColour);
+    name->setEnabled(true);
+    setFieldTag(name, 0);
+    QCOMPARE(name->palette().color(QPalette::Active, QPalette::Base), plain);
+
+    // A field added after the behaviour was installed moves on with Enter once the dialog shows;
+    // an override replaces Enter on its field only.
+    auto *late = new QLineEdit(&dialog);
+    layout->addWidget(late);
+    bool cardRead = false;
+    keys->onEnter(kind, [&cardRead] { cardRead = true; });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), kind);
+    QTest::keyClick(kind, Qt::Key_Return);
+    QVERIFY(cardRead);
+    QCOMPARE(QApplication::focusWidget(), kind);
+    QTest::keyClick(kind, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), late);
+    QTest::keyClick(late, Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), kind);
+    late->setFocus();
+    QTest::keyClick(late, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), kind);
+}
+
+void TestUiForms::messageBoxKeys_data()
+{
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<int>("defaultIndex");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer");
+    const QStringList yesNo{QStringLiteral("是"), QStringLiteral("否")};
+    const QStringList yesNoCancel{QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")};
+    QTest::newRow("Y answers 是") << yesNo << 1 << int(Qt::Key_Y) << 0;
+    QTest::newRow("N answers 否") << yesNo << 0 << int(Qt::Key_N) << 1;
+    QTest::newRow("Enter presses the default 否") << yesNo << 1 << int(Qt::Key_Return) << 1;
+    QTest::newRow("Enter presses the default 是") << yesNoCancel << 0 << int(Qt::Key_Return) << 0;
+    QTest::newRow("Escape cancels") << yesNoCancel << 0 << int(Qt::Key_Escape) << 2;
+    QTest::newRow("Escape answers 否 without 取消") << yesNo << 0 << int(Qt::Key_Escape) << 1;
+}
+
+void TestUiForms::messageBoxKeys()
+{
+    QFETCH(QStringList, buttons);
+    QFETCH(int, defaultIndex);
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    QStringList captions;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        for (QAbstractButton *b : box->buttons())
+            captions << b->text();
+        QTest::keyClick(box, Qt::Key(key));
+    });
+    poll.start();
+    QCOMPARE(showMessage(nullptr, MessageKind::Question, QStringLiteral("是否继续？"), buttons, defaultIndex), answer);
+    QVERIFY(captions.contains(QStringLiteral("是(&Y)")));
+    QVERIFY(captions.contains(QStringLiteral("否(&N)")));
+}
+
+void TestUiForms::qtDialogsSpeakChinese()
+{
+    // The application object loaded Qt's own translations: the standard buttons and the
+    // file dialog are Chinese.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    QVERIFY(QCoreApplication::translate("QFileDialog", "File &name:") != QStringLiteral("File &name:"));
 }
 
 void TestUiForms::exportWritesWorkbook()

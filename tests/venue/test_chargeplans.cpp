@@ -100,6 +100,8 @@ private Q_SLOTS:
     void creationRefusals();
     void creationRows();
     void ruleEditorSaveThreeWindows();
+    void itemLevelShowsAndKeepsTheItemPrice_data();
+    void itemLevelShowsAndKeepsTheItemPrice();
     void ruleSaveRefusalsKeepTheRules_data();
     void ruleSaveRefusalsKeepTheRules();
     void wholePlanLevelsOnlyBeforeCreation();
@@ -329,6 +331,63 @@ void TestChargePlans::ruleEditorSaveThreeWindows()
     QVERIFY(!goods.firstPanelPriceOnly);
     QVERIFY(!goods.timingEnabled);
     QCOMPARE(goods.startingValue, 0.9);
+}
+
+// Level 2 of an item shows the price the item charges today in price mode (a discount row
+// as rate x CM_Fee) and saving it unchanged leaves CM_Fee, which every plan prices with, alone.
+void TestChargePlans::itemLevelShowsAndKeepsTheItemPrice_data()
+{
+    QTest::addColumn<double>("storedRate"); // of the non-member discount row; 0: as created
+    QTest::addColumn<double>("typed");      // the Monday price typed; 0: left as shown
+    QTest::addColumn<bool>("feeChanges");
+
+    QTest::newRow("as created, saved unchanged") << 0.0 << 0.0 << false;
+    QTest::newRow("discount 0.8, saved unchanged") << 0.8 << 0.0 << false;
+    QTest::newRow("a new price typed") << 0.0 << 45.0 << true;
+}
+
+void TestChargePlans::itemLevelShowsAndKeepsTheItemPrice()
+{
+    QFETCH(double, storedRate);
+    QFETCH(double, typed);
+    QFETCH(bool, feeChanges);
+
+    Hall h(currentDialect());
+    Db &db = h.db();
+    const double fee =
+        db.scalar(QStringLiteral("SELECT CM_Fee FROM Consumer WHERE CM_Name = :v1"), {kSnookerFee}).toDouble();
+    QVERIFY(fee > 1);
+    if (storedRate != 0)
+        db.execute(QStringLiteral("UPDATE DisCountStyle SET DS_IsDisCount = -1, DS_W1_DisCountValue = :v1, "
+                                  "DS_W7_DisCountValue = :v1, DS_W8_DisCountValue = :v1 WHERE DS_Name = :v2 AND "
+                                  "CM_Name = :v3 AND MC_MemberClass = :v4"),
+                   {storedRate, kPlan, kSnookerFee, kNone});
+    const double shown = storedRate != 0 ? storedRate * fee : fee;
+
+    const RuleKey key{kPlan, kSnooker, kSnookerFee, kNone, false};
+    const RuleEditorData data = openRuleEditor(db, key, RuleLevel::Item);
+    QVERIFY(data.outcome.ok());
+    QVERIFY(!data.windows.empty());
+    QVERIFY(!data.windows.front().isDiscount);
+    QCOMPARE(data.windows.front().values[0], shown);
+
+    WindowPanelModel m;
+    m.load(data.windows, data.isDiscount, data.startingValue);
+    m.setMode(0, false);
+    if (typed != 0)
+        m.editDayValue(0, 0, typed);
+    RuleSaveRequest r;
+    r.key = key;
+    r.level = RuleLevel::Item;
+    r.windows = m.windowsToSave();
+    r.timing = data.timing;
+    r.operatorName = kOp;
+    r.confirmed = true;
+    QCOMPARE(saveChargeRules(db, clock_, r).message, QStringLiteral("保存成功！"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT CM_Fee FROM Consumer WHERE CM_Name = :v1"), {kSnookerFee}).toDouble(),
+             feeChanges ? typed : fee);
+    const RuleEditorData again = openRuleEditor(db, key, RuleLevel::Item);
+    QCOMPARE(again.windows.front().values[0], typed != 0 ? typed : shown);
 }
 
 void TestChargePlans::ruleSaveRefusalsKeepTheRules_data()

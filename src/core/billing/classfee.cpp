@@ -2,6 +2,7 @@
 #include "billing/classfee.h"
 
 #include "common/money.h"
+#include "common/timetext.h"
 
 #include <QSet>
 
@@ -46,13 +47,7 @@ const ClassFee &PlayRecordFees::byClass(const QString &className) const
     return classes[0];
 }
 
-void setLineFee(Db &db, qint64 lineId, double fee)
-{
-    db.execute(QStringLiteral("UPDATE TableConsumerDetail SET P_ssFee = :v1 WHERE TCD_ID = :v2"),
-               {fee, lineId});
-}
-
-int setLineFees(Db &db, const std::vector<std::pair<qint64, double>> &fees, bool onlyOpenRecords)
+int setLineFees(Db &db, const std::vector<std::pair<qint64, double>> &fees)
 {
     if (fees.empty())
         return 0;
@@ -60,6 +55,22 @@ int setLineFees(Db &db, const std::vector<std::pair<qint64, double>> &fees, bool
     Transaction tx(db);
     for (size_t at = 0; at < fees.size(); at += kFeesPerStatement) {
         const size_t n = std::min(kFeesPerStatement, fees.size() - at);
+        QVariantList ids;
+        ids.reserve(qsizetype(n));
+        for (size_t i = 0; i < n; ++i)
+            ids << fees[at + i].first;
+
+        // Lock the open records these lines are charged to: a checkout of one of them that
+        // commits meanwhile is waited for, and the guard below then sees it settled.
+        const QString lineIds = placeholderList(1, int(n));
+        const QString parentIds = placeholderList(int(n) + 1, int(n));
+        db.execute(QStringLiteral("UPDATE PlayRecord SET P_State = P_State WHERE P_State = 0 AND (P_ID IN "
+                                  "(SELECT P_ID FROM TableConsumerDetail WHERE TCD_ID IN (%1)) OR P_ID IN "
+                                  "(SELECT p_parentid FROM TableConsumerDetail WHERE TCD_ID IN (%2)))")
+                       .arg(lineIds, parentIds),
+                   ids + ids);
+        ++issued;
+
         QString cases;
         QVariantList params;
         params.reserve(qsizetype(n * 3));
@@ -67,20 +78,29 @@ int setLineFees(Db &db, const std::vector<std::pair<qint64, double>> &fees, bool
             cases += QStringLiteral(" WHEN :v%1 THEN CAST(:v%2 AS double precision)")
                          .arg(2 * i + 1)
                          .arg(2 * i + 2);
-            params << fees[at + i].first << fees[at + i].second;
+            params << fees[at + i].first << roundMoney(fees[at + i].second, kLineFeeDecimals);
         }
-        for (size_t i = 0; i < n; ++i)
-            params << fees[at + i].first;
-        QString sql =
-            QStringLiteral("UPDATE TableConsumerDetail SET P_ssFee = CASE TCD_ID%1 END WHERE TCD_ID IN (%2)")
+        params += ids;
+        const QString sql =
+            QStringLiteral("UPDATE TableConsumerDetail SET P_ssFee = CASE TCD_ID%1 END WHERE TCD_ID IN (%2) AND "
+                           "(P_ID IN (SELECT P_ID FROM PlayRecord WHERE P_State = 0) OR "
+                           "p_parentid IN (SELECT P_ID FROM PlayRecord WHERE P_State = 0))")
                 .arg(cases, placeholderList(int(2 * n + 1), int(n)));
-        if (onlyOpenRecords)
-            sql += QStringLiteral(" AND P_ID IN (SELECT P_ID FROM PlayRecord WHERE P_State = 0)");
         db.execute(sql, params);
         ++issued;
     }
     tx.commit();
     return issued;
+}
+
+QString pricingMomentProblem(const PlayRecordHeader &header, const QDateTime &now)
+{
+    if (!isSaneMoment(now))
+        return insaneMomentMessage(now);
+    const std::optional<qint64> start = civilSeconds(header.startTime);
+    if (start && civilSeconds(now) < *start)
+        return QStringLiteral("时间 %1 早于开台时间 %2，不能计费！").arg(dateTimeText(now), header.startTime.trimmed());
+    return {};
 }
 
 ClassFee calcClassFee(Db &db, const Tariff &tariff, const ClassFeeRequest &request)
@@ -100,7 +120,7 @@ ClassFee calcClassFee(Db &db, const Tariff &tariff, const ClassFeeRequest &reque
     price.tableClass = request.tableClass;
     price.memberClass = request.memberClass;
     price.changedTable = request.changedTable;
-    price.decimals = request.decimals;
+    price.decimals = kLineFeeDecimals;
     price.now = request.now;
     ClassFee fee = priceClass(tariff, record.input, price);
     if (!fee.ok)
@@ -114,7 +134,7 @@ ClassFee calcClassFee(Db &db, const Tariff &tariff, const ClassFeeRequest &reque
 }
 
 PlayRecordFees pricePlayRecordFees(const Tariff &tariff, const LoadedPlayRecord &record, const QString &plan,
-                                   bool changedTable, int decimals, qint64 now)
+                                   bool changedTable, int totalDecimals, qint64 now)
 {
     if (!record.error.isEmpty())
         return failedRecord(record.header, record.error);
@@ -125,7 +145,7 @@ PlayRecordFees pricePlayRecordFees(const Tariff &tariff, const LoadedPlayRecord 
     price.tableClass = record.header.tableClass;
     price.memberClass = record.header.memberClass;
     price.changedTable = changedTable;
-    price.decimals = decimals;
+    price.decimals = kLineFeeDecimals;
     price.now = now;
     out.classes = pricePlayRecord(tariff, record.input, price);
     double total = 0;
@@ -136,7 +156,7 @@ PlayRecordFees pricePlayRecordFees(const Tariff &tariff, const LoadedPlayRecord 
         }
         total += c.total;
     }
-    out.total = out.ok ? roundMoney(total, decimals) : 0.0;
+    out.total = out.ok ? roundMoney(total, totalDecimals) : 0.0;
     return out;
 }
 
@@ -160,14 +180,14 @@ std::vector<std::pair<qint64, double>> changedLineFees(const LoadedPlayRecord &r
     return out;
 }
 
-BoardPricing priceOpenPlayRecords(Db &db, const Tariff &tariff, int decimals, qint64 now, bool store)
+BoardPricing priceOpenPlayRecords(Db &db, const Tariff &tariff, int totalDecimals, qint64 now, bool store)
 {
     BoardPricing out;
     const std::vector<LoadedPlayRecord> records = loadOpenPlayRecords(db, &out.statements);
     std::vector<std::pair<qint64, double>> changes;
     out.records.reserve(records.size());
     for (const LoadedPlayRecord &r : records) {
-        PlayRecordFees fees = pricePlayRecordFees(tariff, r, r.header.plan, false, decimals, now);
+        PlayRecordFees fees = pricePlayRecordFees(tariff, r, r.header.plan, false, totalDecimals, now);
         if (store) {
             const auto changed = changedLineFees(r, fees);
             changes.insert(changes.end(), changed.begin(), changed.end());
@@ -176,7 +196,7 @@ BoardPricing priceOpenPlayRecords(Db &db, const Tariff &tariff, int decimals, qi
     }
     if (store && !changes.empty()) {
         Transaction tx(db);
-        out.statements += setLineFees(db, changes, true);
+        out.statements += setLineFees(db, changes);
         tx.commit();
         out.statements += 2; // BEGIN and COMMIT
         out.linesStored = int(changes.size());
@@ -184,9 +204,9 @@ BoardPricing priceOpenPlayRecords(Db &db, const Tariff &tariff, int decimals, qi
     return out;
 }
 
-std::vector<PlayRecordFees> calcBillFees(Db &db, const Tariff &tariff, const BillRequest &request)
+BillPricing calcBillFees(Db &db, const Tariff &tariff, const BillRequest &request)
 {
-    Transaction tx(db);
+    BillPricing out;
 
     // The records carried to this bill, level by level (a record may have received others
     // before it was itself carried on).
@@ -231,36 +251,47 @@ std::vector<PlayRecordFees> calcBillFees(Db &db, const Tariff &tariff, const Bil
             leftByChange.insert(q.text(0));
     }
 
-    std::vector<PlayRecordFees> out;
-    auto priceAndStore = [&](const QStringList &ids) {
-        for (const LoadedPlayRecord &r : loadPlayRecords(db, ids)) {
-            PlayRecordFees fees =
-                pricePlayRecordFees(tariff, r, request.plan, leftByChange.contains(r.header.playId),
-                                    request.decimals, request.now);
+    // Fees worked out so far: a line carried on to a later record counts at its fresh fee.
+    QHash<qint64, double> fresh;
+    auto price = [&](const QStringList &ids) {
+        for (LoadedPlayRecord r : loadPlayRecords(db, ids)) {
+            for (LinkedLine &l : r.input.linked) {
+                const auto it = fresh.constFind(l.id);
+                if (it != fresh.constEnd())
+                    l.storedFee = *it;
+            }
+            PlayRecordFees fees = pricePlayRecordFees(tariff, r, request.plan, leftByChange.contains(r.header.playId),
+                                                      request.totalDecimals, request.now);
             const bool ok = fees.ok;
-            if (ok)
-                setLineFees(db, changedLineFees(r, fees));
-            out.push_back(std::move(fees));
+            if (ok) {
+                for (const ClassFee &c : fees.classes) {
+                    for (const LineFee &l : c.lines) {
+                        fresh.insert(l.id, l.fee);
+                        out.lineFees.emplace_back(l.id, l.fee);
+                    }
+                }
+            }
+            out.records.push_back(std::move(fees));
             if (!ok)
                 return false;
         }
         return true;
     };
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-        if (!priceAndStore(*level))
-            return out; // rolled back: nothing of the bill is stored
+        if (!price(*level))
+            return out;
     }
-    const size_t before = out.size();
-    if (!priceAndStore({request.playId}))
+    const size_t before = out.records.size();
+    if (!price({request.playId}))
         return out;
-    if (out.size() == before) {
+    if (out.records.size() == before) {
         PlayRecordHeader missing;
         missing.playId = request.playId;
-        out.push_back(
+        out.records.push_back(
             failedRecord(missing, QStringLiteral("play record %1 does not exist").arg(request.playId)));
         return out;
     }
-    tx.commit();
+    out.ok = true;
     return out;
 }
 

@@ -13,30 +13,38 @@
 
 namespace lanvira {
 
+// Stored line fees (P_ssFee) are cent amounts, whatever the operator's 计算金额保留小数位:
+// that setting rounds only the totals shown and charged.
+inline constexpr int kLineFeeDecimals = 2;
+
 struct ClassFeeRequest {
     QString className = kBaseFeeClass;
     QString plan = kNoPlan;
     QString tableClass;
     QString playId;
     QString memberClass = kNoMemberClass;
-    int decimals = 2;          // of the stored line fees: the operator's 计算金额保留小数位
     bool changedTable = false; // pricing the play record a change of table left behind
     qint64 now = 0;            // civil seconds, from the caller's Clock
 };
 
 // Prices one class of one play record and stores P_ssFee of every line of the class (0 for a
-// line not charged yet) in one transaction. When the result is not ok (a broken tariff row)
+// line not charged yet) through setLineFees. When the result is not ok (a broken tariff row)
 // nothing is stored. Throws DbError.
 ClassFee calcClassFee(Db &db, const Tariff &tariff, const ClassFeeRequest &request);
 
-// Sets P_ssFee of one bill line.
-void setLineFee(Db &db, qint64 lineId, double fee);
+// The one way line fees are written. Sets P_ssFee of many lines with a few statements, inside
+// the caller's transaction when there is one, else in its own, and only while the bill the
+// line is charged to is still open: its own play record is open, or the line was carried
+// (merge, change of table) to a play record that is open. A line of a settled bill keeps
+// its fee whoever priced it. The open play records concerned are locked first (a no-change
+// update), so a checkout committing meanwhile is waited for and then seen. Returns the number
+// of statements issued.
+int setLineFees(Db &db, const std::vector<std::pair<qint64, double>> &fees);
 
-// Sets P_ssFee of many lines with a few statements; runs inside the caller's transaction
-// when there is one, else in its own. With `onlyOpenRecords` a line whose play record is no
-// longer open (checked out or moved meanwhile, its fees fixed by that operation) is left as
-// it is. Returns the number of statements issued.
-int setLineFees(Db &db, const std::vector<std::pair<qint64, double>> &fees, bool onlyOpenRecords = false);
+// Why a record cannot be priced (or checked out) at `now`: a moment outside the sane years,
+// or one before the record's start (the end before the start gives a free bill). Empty when
+// it can.
+QString pricingMomentProblem(const PlayRecordHeader &header, const QDateTime &now);
 
 // One play record priced in all four classes.
 struct PlayRecordFees {
@@ -50,9 +58,10 @@ struct PlayRecordFees {
 };
 
 // Prices a loaded record (plan, table class and member class from its header unless the
-// request overrides the plan) without touching the database.
+// request overrides the plan) without touching the database. Line fees are cent amounts;
+// `totalDecimals` (the operator's 计算金额保留小数位) rounds only `total`.
 PlayRecordFees pricePlayRecordFees(const Tariff &tariff, const LoadedPlayRecord &record, const QString &plan,
-                                   bool changedTable, int decimals, qint64 now);
+                                   bool changedTable, int totalDecimals, qint64 now);
 
 // The line fees of a priced record that differ from what is stored.
 std::vector<std::pair<qint64, double>> changedLineFees(const LoadedPlayRecord &record,
@@ -67,20 +76,26 @@ struct BoardPricing {
     int statements = 0;  // statements issued, reads and writes
     int linesStored = 0; // line fees that changed and were written
 };
-BoardPricing priceOpenPlayRecords(Db &db, const Tariff &tariff, int decimals, qint64 now, bool store);
+BoardPricing priceOpenPlayRecords(Db &db, const Tariff &tariff, int totalDecimals, qint64 now, bool store);
 
 // A bill at checkout or change of table: the play records whose lines were carried to
 // `playId` (merged tables, tables left by a change; those of them that were left by a change
-// with the changed-table rule) are priced and stored first, farthest first, then `playId`
-// itself, so the fees it adds up from them are fresh. All with the bill's plan; each record
-// with its own table class and member class. One transaction; nothing is stored when any
-// record fails. The receiving record comes last in the result.
+// with the changed-table rule) are priced first, farthest first, then `playId` itself, which
+// adds up the carried lines at the fees just worked out. All with the bill's plan; each record
+// with its own table class and member class. Reads only: the operation that settles the bill
+// stores `lineFees` in its own transaction (setLineFees). The receiving record comes last in
+// `records`; `ok` is false when any record failed (the failed one is the last).
 struct BillRequest {
     QString playId;
     QString plan = kNoPlan;
-    int decimals = 2;
+    int totalDecimals = 2;
     qint64 now = 0;
 };
-std::vector<PlayRecordFees> calcBillFees(Db &db, const Tariff &tariff, const BillRequest &request);
+struct BillPricing {
+    bool ok = false;
+    std::vector<PlayRecordFees> records;
+    std::vector<std::pair<qint64, double>> lineFees; // every priced line of every record
+};
+BillPricing calcBillFees(Db &db, const Tariff &tariff, const BillRequest &request);
 
 } // namespace lanvira

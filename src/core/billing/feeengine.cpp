@@ -47,7 +47,7 @@ struct Piece {
     qint64 anchor = 0;
     qint64 from = 0;
     qint64 to = 0;
-    int minutes() const { return int((to - anchor) / 60 - (from - anchor) / 60); }
+    qint64 minutes() const { return (to - anchor) / 60 - (from - anchor) / 60; }
     qint64 gridEnd() const { return anchor + (to - anchor) / 60 * 60; }
 };
 
@@ -89,11 +89,11 @@ std::vector<Interval> playIntervals(const PlayRecordInput &play, qint64 now)
 
 // Removes `minutes` from the end of play: emptied pieces keep no minutes, the first piece
 // long enough is shortened on its minute grid.
-void trimEnd(std::vector<Piece> &pieces, int minutes)
+void trimEnd(std::vector<Piece> &pieces, qint64 minutes)
 {
-    int left = minutes;
+    qint64 left = minutes;
     for (auto it = pieces.rbegin(); it != pieces.rend() && left > 0; ++it) {
-        const int m = it->minutes();
+        const qint64 m = it->minutes();
         if (m < left) {
             it->to = it->from;
             left -= m;
@@ -213,13 +213,14 @@ bool priceTimedLine(const ClassContext &c, const ResolvedLine &rl, std::vector<P
         }
         appendSplitAtMidnight(pieces, from, from, to);
     }
-    int minutes = 0;
+    // Minutes in 64 bits: a stored start centuries back must not wrap to a negative count.
+    qint64 minutes = 0;
     for (const Piece &p : pieces)
         minutes += p.minutes();
     lf.playedMinutes = minutes;
-    const int playedMinutes = minutes;
+    const qint64 playedMinutes = minutes;
 
-    if (qint64(minutes) > qint64(grace) + switchAt)
+    if (minutes > qint64(grace) + switchAt)
         unit = 1;
     if (minutes < freeMinutes) {
         lf.charged = false;
@@ -227,11 +228,11 @@ bool priceTimedLine(const ClassContext &c, const ResolvedLine &rl, std::vector<P
         return true;
     }
     if (c.base)
-        out.minutesToNextUnit = unit - minutes % unit;
+        out.minutesToNextUnit = int(unit - minutes % unit);
 
     if (unit != 1) {
-        const int rest = minutes % unit;
-        int add = 0;
+        const qint64 rest = minutes % unit;
+        qint64 add = 0;
         if (minutes <= unit) {
             add = unit - minutes;
             minutes = unit;
@@ -250,7 +251,7 @@ bool priceTimedLine(const ClassContext &c, const ResolvedLine &rl, std::vector<P
         if (add > 0) {
             // The added minutes follow the last counted minute of play, day by day.
             const qint64 from = pieces.empty() ? line.bookedAt : pieces.back().gridEnd();
-            appendSplitAtMidnight(pieces, from, from, from + qint64(add) * 60);
+            appendSplitAtMidnight(pieces, from, from, from + add * 60);
         }
     }
     lf.billedMinutes = minutes;
@@ -273,7 +274,7 @@ bool priceTimedLine(const ClassContext &c, const ResolvedLine &rl, std::vector<P
     }
 
     m = 0;
-    int charged = 0;
+    qint64 charged = 0;
     if (c.noPlan) {
         m = minutes * item.fee / item.countUnit * line.count;
         charged = minutes;
@@ -282,7 +283,7 @@ bool priceTimedLine(const ClassContext &c, const ResolvedLine &rl, std::vector<P
         if (set && !set->error.isEmpty())
             return fail(out, set->error);
         for (const Piece &p : pieces) {
-            const int pieceMinutes = p.minutes();
+            const qint64 pieceMinutes = p.minutes();
             if (pieceMinutes <= 0)
                 continue;
             if (!set) {
@@ -301,7 +302,7 @@ bool priceTimedLine(const ClassContext &c, const ResolvedLine &rl, std::vector<P
                     break;
                 const Piece covered{p.anchor, dayStart + std::max<qint64>(part.from, fromSecond),
                                     dayStart + std::min<qint64>(part.to, toSecond)};
-                const int coveredMinutes = covered.minutes();
+                const qint64 coveredMinutes = covered.minutes();
                 if (coveredMinutes <= 0)
                     continue;
                 charged += coveredMinutes;
@@ -327,7 +328,7 @@ bool priceTimedLine(const ClassContext &c, const ResolvedLine &rl, std::vector<P
                                  .arg(item.name)
                                  .arg(item.countUnit));
         const double w = unitPrice / wholeCountUnit;
-        const int rest = playedMinutes % unit;
+        const qint64 rest = playedMinutes % unit;
         m = w * unit * (playedMinutes / unit) + w * unit - w * (unit - rest) * (1.0 - double(rest) / unit);
     }
     if (minPay != 0 && minPay > m)

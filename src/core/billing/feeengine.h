@@ -41,6 +41,7 @@ struct PlayLine {
 struct LinkedLine {
     QString item;
     double storedFee = 0;
+    qint64 id = 0; // TCD_ID
 };
 
 struct PlayRecordInput {
@@ -64,9 +65,9 @@ struct LineFee {
     QString item;
     double fee = 0;         // rounded to the request's decimals; 0 when not charged
     bool charged = false;   // false: fewer minutes than the free minutes
-    int playedMinutes = 0;  // timed lines: minutes of play before unit rounding
-    int billedMinutes = 0;  // after unit rounding
-    int chargedMinutes = 0; // minutes the windows (or the list price) actually charged
+    qint64 playedMinutes = 0;  // timed lines: minutes of play before unit rounding
+    qint64 billedMinutes = 0;  // after unit rounding
+    qint64 chargedMinutes = 0; // minutes the windows (or the list price) actually charged
 };
 
 struct ClassFee {

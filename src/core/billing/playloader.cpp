@@ -197,14 +197,14 @@ void loadChunk(Db &db, const QStringList &ids, QHash<QString, LoadedPlayRecord> 
     }
 
     // A record's own lines are priced as its own, never also as linked.
-    Query linked = db.exec(QStringLiteral("SELECT p_parentid, CM_Name, P_ssFee FROM TableConsumerDetail "
+    Query linked = db.exec(QStringLiteral("SELECT p_parentid, CM_Name, P_ssFee, TCD_ID FROM TableConsumerDetail "
                                           "WHERE p_parentid IN (%1) AND p_state <> -1 AND P_ID <> p_parentid")
                                .arg(in),
                            params);
     ++issued;
     while (linked.next()) {
         if (LoadedPlayRecord *r = records.find(linked.text(0)))
-            r->input.linked.push_back({linked.text(1), linked.number(2)});
+            r->input.linked.push_back({linked.text(1), linked.number(2), linked.value(3).toLongLong()});
     }
 }
 

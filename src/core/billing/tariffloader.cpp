@@ -1,6 +1,8 @@
 // Reading the tariff tables.
 #include "billing/tariffloader.h"
 
+#include "venue/tariffrevision.h"
+
 namespace lanvira {
 
 std::shared_ptr<const Tariff> loadTariff(Db &db, int *statements)
@@ -76,6 +78,16 @@ std::shared_ptr<const Tariff> TariffCache::get(Db &db, int *statements)
 {
     if (!tariff_ || !age_.isValid() || age_.elapsed() > maxAgeMs_)
         return reload(db, statements);
+    return tariff_;
+}
+
+std::shared_ptr<const Tariff> TariffCache::current(Db &db)
+{
+    const qint64 revision = tariffRevision(db);
+    if (!tariff_ || !revision_ || *revision_ != revision) {
+        reload(db);
+        revision_ = revision;
+    }
     return tariff_;
 }
 

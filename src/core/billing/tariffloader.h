@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <memory>
+#include <optional>
 
 namespace lanvira {
 
@@ -22,12 +23,16 @@ public:
     explicit TariffCache(qint64 maxAgeMs = 60000) : maxAgeMs_(maxAgeMs) {}
     std::shared_ptr<const Tariff> get(Db &db, int *statements = nullptr);
     std::shared_ptr<const Tariff> reload(Db &db, int *statements = nullptr);
+    // The tariff as saved now: the tariff revision is read (one statement) and the tariff
+    // read again when it moved since this cache last looked. For pricing that charges money.
+    std::shared_ptr<const Tariff> current(Db &db);
     void invalidate() { tariff_.reset(); }
 
 private:
     qint64 maxAgeMs_;
     std::shared_ptr<const Tariff> tariff_;
     QElapsedTimer age_;
+    std::optional<qint64> revision_; // the revision current() last loaded at
 };
 
 } // namespace lanvira

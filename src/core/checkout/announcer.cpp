@@ -3,6 +3,7 @@
 
 #include "checkout/receipt.h"
 #include "common/childprocesses.h"
+#include "data/parameters.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +32,16 @@ QString defaultAnnouncerProgram()
     const QString name = QStringLiteral("sayfee");
 #endif
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+QString announcerProgramFor(const QHash<QString, QString> &operatorParameters)
+{
+    return isYes(operatorParameters.value(param::SpeakAmount)) ? defaultAnnouncerProgram() : QString();
+}
+
+QString announcerProgramFor(Db &db, const QString &operatorName)
+{
+    return isYes(parameterOrDefault(db, operatorName, param::SpeakAmount)) ? defaultAnnouncerProgram() : QString();
 }
 
 bool announce(const QString &program, const QString &announcement)

@@ -158,18 +158,27 @@ CheckoutBill prepareBill(Db &db, const Tariff &tariff, const QString &playId, co
     bill.recordPlan = head.text(6);
     bill.pricingPlan = plan.trimmed().isEmpty() ? kNoPlan : plan.trimmed();
 
+    // A checkout time before the start would close the bill with its end before its start.
+    PlayRecordHeader header;
+    header.startTime = bill.startTime;
+    const QString timeProblem = pricingMomentProblem(header, checkoutTime);
+    if (!timeProblem.isEmpty())
+        return failed(bill, timeProblem);
+
     // The fee engine prices the records carried to this bill first, then this one.
     BillRequest request;
     request.playId = playId;
     request.plan = bill.pricingPlan;
-    request.decimals = 2;
+    request.totalDecimals = bill.settings.decimals;
     request.now = civilSeconds(checkoutTime);
-    const std::vector<PlayRecordFees> priced = calcBillFees(db, tariff, request);
+    BillPricing pricing = calcBillFees(db, tariff, request);
+    const std::vector<PlayRecordFees> &priced = pricing.records;
     for (const PlayRecordFees &f : priced)
         if (!f.ok)
             return failed(bill, QStringLiteral("play record %1 cannot be priced: %2").arg(f.header.playId, f.error));
-    if (priced.empty())
+    if (priced.empty() || !pricing.ok)
         return failed(bill, QStringLiteral("play record %1 cannot be priced").arg(playId));
+    bill.lineFees = std::move(pricing.lineFees);
 
     QStringList others;
     for (const PlayRecordFees &f : priced)

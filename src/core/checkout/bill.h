@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace lanvira {
@@ -81,7 +82,7 @@ struct CheckoutBill {
     QString recordPlan;   // the plan the record was opened with
     QString pricingPlan;  // the plan the fees were priced with
     QDateTime checkoutTime;
-    int playedMinutes = 0;
+    qint64 playedMinutes = 0;
     CheckoutSettings settings;
 
     std::vector<BillEntry> entries; // the checkout record first, then the others as priced
@@ -91,6 +92,9 @@ struct CheckoutBill {
     int changeCount = 0;            // moves of this guest's change chain
 
     PlayDeposit deposit;
+
+    // Every line fee of the bill as priced: stored by the commit that charges this bill.
+    std::vector<std::pair<qint64, double>> lineFees;
 
     // The member card of the play record (card.found false without one).
     CardInfo card;
@@ -104,8 +108,7 @@ struct CheckoutBill {
 };
 
 // Gathers and prices the bill of `playId` at `checkoutTime` with `plan` (a plan name or
-// 无). The line fees of every record are stored as priced (one transaction). Reads only;
-// nothing else is written.
+// 无). Reads only: the line fees priced travel in `lineFees` to the commit.
 CheckoutBill prepareBill(Db &db, const Tariff &tariff, const QString &playId, const QString &plan,
                          const QDateTime &checkoutTime, const QString &operatorName);
 

@@ -1,7 +1,9 @@
 // Checking a table out.
 #include "checkout/checkout.h"
 
+#include "billing/classfee.h"
 #include "billing/feeclasses.h"
+#include "checkout/admission.h"
 #include "checkout/announcer.h"
 #include "checkout/receipt.h"
 #include "common/clock.h"
@@ -10,8 +12,10 @@
 #include "common/password.h"
 #include "common/timetext.h"
 #include "data/db.h"
+#include "data/parameters.h"
 #include "lights/lampswitch.h"
 #include "members/cardcheck.h"
+#include "tables/boardentry.h"
 #include "tables/tablenotifier.h"
 
 #include <QEventLoop>
@@ -100,6 +104,33 @@ CheckoutOutcome CheckoutService::validate(const CheckoutRequest &r, const Checko
     const CheckoutBill &bill = *r.bill;
     const CheckoutMode mode = checkoutModeForPlan(r.planText);
     const int decimals = bill.settings.decimals;
+
+    // 0. What every road into checkout checks, on what is stored now: the bill still open on
+    //    its table, the ownership guard, no goods waiting to be issued.
+    const BoardOperator who{r.operatorName, QString(), r.operatorStation,
+                            parameterOrDefault(db_, r.operatorName, param::OperateOthersTables, QStringLiteral("是"))};
+    const CheckoutAdmission admitted = admitCheckoutOf(db_, bill.table, bill.playId, who);
+    if (!admitted.ok)
+        return refuse(admitted.message == kStateChangedMessage ? checkoutmsg::StateChanged : admitted.message);
+
+    // Amounts as the money boxes take them: finite, within the field, the operator's decimals
+    // (vouchers whole).
+    MoneyRules money;
+    money.decimals = decimals;
+    MoneyRules whole = money;
+    whole.decimals = 0;
+    const struct {
+        std::optional<double> amount;
+        const MoneyRules &rules;
+        const QString &field;
+    } amounts[] = {{r.cashReceived, money, checkoutfield::CashReceived},
+                   {r.cardDeduction, money, checkoutfield::CardDeduction},
+                   {r.voucher, whole, checkoutfield::Voucher}};
+    for (const auto &a : amounts) {
+        const MoneyError e = a.amount ? checkMoney(*a.amount, a.rules) : MoneyError::None;
+        if (e != MoneyError::None)
+            return refuse(moneyErrorMessage(e, a.rules), a.field);
+    }
 
     // The voucher box refuses a voucher above the amount due when it is left; checked here
     // again so that no request settles one.
@@ -269,6 +300,10 @@ CheckoutOutcome CheckoutService::commit(const CheckoutRequest &r, const PaymentS
         result.split = split;
         result.cashPaid = mode == CheckoutMode::Ordinary ? split.cashPart : roundMoney(split.cashTaken(), decimals);
 
+        // The line fees of the bill as charged, while it is still open (the guarded path):
+        // the settled lines add up to what was taken.
+        setLineFees(db_, bill.lineFees);
+
         // The bill closes only while it is still open: a second desk finds it closed.
         const int closed = db_.execute(
             QStringLiteral("UPDATE PlayRecord SET P_TCName = :v1, P_EndTime = :v2, P_BaseFee = :v3, P_GoodsFee = :v4, "
@@ -288,6 +323,9 @@ CheckoutOutcome CheckoutService::commit(const CheckoutRequest &r, const PaymentS
                                       {bill.table});
         if (freed != 1)
             throw GuardFailed{checkoutmsg::StateChanged};
+        // Goods ordered meanwhile and still waiting for the bar would escape the bill.
+        if (hasUnissuedGoods(db_, bill.playId))
+            throw GuardFailed{kUnissuedGoodsMessage};
 
         if (bill.hasCard()) {
             const double points = pointsForDeduction(split.cardDeduction, bill.pointsUnit, bill.pointsPerUnit);

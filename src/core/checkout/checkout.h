@@ -67,7 +67,8 @@ struct CheckoutRequest {
     double voucher = 0;
     QString operatorName;
     QString operatorRole;
-    QString operatorBar; // the bar whose stock holds the vouchers
+    QString operatorBar;     // the bar whose stock holds the vouchers
+    QString operatorStation; // the session's station, for the ownership guard
     Venue venue;
 };
 
@@ -110,7 +111,9 @@ public:
     // The split of a request as the commit would take it (fresh balance from the card).
     PaymentSplit splitFor(const CheckoutRequest &request, double balance) const;
 
-    // Every check before the lamp, in order, asking the questions on the way.
+    // Every check before the lamp, in order, asking the questions on the way. First those
+    // of admitCheckout (the bill still open on its table, the ownership guard, no goods waiting
+    // to be issued), made again on what is stored now.
     CheckoutOutcome validate(const CheckoutRequest &request, const CheckoutQuestions &questions);
 
     // validate, the lamp off when the operator's setting says so, then the commit. `done`

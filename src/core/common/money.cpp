@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <QRegularExpression>
+
 namespace lanvira {
 namespace {
 
@@ -87,6 +89,74 @@ double roundPoints(double points)
 bool moneyEqual(double a, double b)
 {
     return roundMoney(a, 2) == roundMoney(b, 2);
+}
+
+QString moneyErrorMessage(MoneyError error, const MoneyRules &rules)
+{
+    switch (error) {
+    case MoneyError::None: return {};
+    case MoneyError::Empty: return QStringLiteral("请输入金额！");
+    case MoneyError::NotANumber: return QStringLiteral("金额必须是数字，请重新输入！");
+    case MoneyError::Negative: return QStringLiteral("金额不能为负数，请重新输入！");
+    case MoneyError::TooLarge:
+        return QStringLiteral("金额不能大于 %1，请重新输入！").arg(QString::number(rules.max, 'f', 2));
+    case MoneyError::TooManyDecimals:
+        return rules.decimals <= 0 ? QStringLiteral("金额只能是整数，请重新输入！")
+                                   : QStringLiteral("金额最多保留%1位小数，请重新输入！").arg(rules.decimals);
+    }
+    return {};
+}
+
+MoneyError checkMoney(double amount, const MoneyRules &rules)
+{
+    if (!std::isfinite(amount))
+        return MoneyError::NotANumber;
+    if (amount < 0 && !rules.allowNegative)
+        return MoneyError::Negative;
+    if (std::fabs(amount) > rules.max)
+        return MoneyError::TooLarge;
+    const int decimals = std::clamp(rules.decimals, 0, 10);
+    if (roundMoney(amount, decimals) != amount)
+        return MoneyError::TooManyDecimals;
+    return MoneyError::None;
+}
+
+ParsedMoney parseMoney(const QString &text, const MoneyRules &rules)
+{
+    ParsedMoney out;
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return out; // Empty
+    static const QRegularExpression shape(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?$"));
+    const QRegularExpressionMatch m = shape.match(t);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) {
+        out.error = MoneyError::NotANumber;
+        return out;
+    }
+    if (m.captured(1) == QLatin1String("-") && !rules.allowNegative) {
+        out.error = MoneyError::Negative;
+        return out;
+    }
+    // Decimals beyond the allowed ones are refused as typed (trailing zeros do not count).
+    QString fraction = m.captured(3);
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    if (!ok) {
+        // Only digits got here: the number is too long for a double.
+        out.error = MoneyError::TooLarge;
+        return out;
+    }
+    const MoneyError checked = checkMoney(value, rules);
+    if (checked == MoneyError::None && fraction.size() > std::clamp(rules.decimals, 0, 10)) {
+        out.error = MoneyError::TooManyDecimals;
+        return out;
+    }
+    out.error = checked;
+    if (checked == MoneyError::None)
+        out.value = value == 0.0 ? 0.0 : value;
+    return out;
 }
 
 } // namespace lanvira

@@ -32,6 +32,19 @@ QDateTime parseDateTimeText(const QString &text)
     return at;
 }
 
+bool isSaneMoment(const QDateTime &at)
+{
+    return at.isValid() && at.date().year() >= kFirstSaneYear && at.date().year() <= kLastSaneYear;
+}
+
+QString insaneMomentMessage(const QDateTime &at)
+{
+    return QStringLiteral("时间 %1 超出范围（%2年至%3年），请核实！")
+        .arg(dateTimeText(at))
+        .arg(kFirstSaneYear)
+        .arg(kLastSaneYear);
+}
+
 std::optional<qint64> civilSeconds(const QString &text)
 {
     const QString t = text.trimmed();

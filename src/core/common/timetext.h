@@ -17,6 +17,12 @@ QString timeText(const QTime &time);
 // Parses "yyyy-MM-dd HH:mm:ss" (or "yyyy-MM-dd", meaning 00:00:00); invalid on anything else.
 QDateTime parseDateTimeText(const QString &text);
 
+// The years a moment given to the system (a checkout or pricing time) may lie in.
+inline constexpr int kFirstSaneYear = 2000;
+inline constexpr int kLastSaneYear = 2199;
+bool isSaneMoment(const QDateTime &at);
+QString insaneMomentMessage(const QDateTime &at);
+
 // Seconds since 1970-01-01 00:00:00 of naive local civil time (no zone, no daylight
 // saving jumps): the fee engine counts time with these.
 std::optional<qint64> civilSeconds(const QString &dateTimeText);

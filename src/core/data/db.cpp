@@ -73,18 +73,18 @@ bool isBusy(const QSqlError &e, Dialect d)
 
 } // namespace
 
-Query::Query(QSqlQuery q) : q_(std::move(q))
+Query::Query(std::shared_ptr<QSqlQuery> q) : q_(std::move(q))
 {
-    rowsAffected_ = q_.numRowsAffected();
-    if (!q_.isSelect())
+    rowsAffected_ = q_->numRowsAffected();
+    if (!q_->isSelect())
         return;
-    record_ = q_.record();
+    record_ = q_->record();
     const int columns = record_.count();
-    while (q_.next()) {
+    while (q_->next()) {
         QVariantList row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i)
-            row << q_.value(i);
+            row << q_->value(i);
         rows_.push_back(std::move(row));
     }
 }
@@ -164,6 +164,7 @@ Db::~Db()
         QSqlQuery q(db_);
         q.exec(QStringLiteral("ROLLBACK"));
     }
+    heldStatements_.clear();
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
@@ -198,19 +199,21 @@ Query Db::exec(const QString &sql, const QVariantList &params)
 Query Db::run(const QString &sql, const QVariantList &params)
 {
     ++statements_;
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
+    auto q = std::make_shared<QSqlQuery>(db_);
+    if (depth_ > 0 && config_.dialect == Dialect::Postgres)
+        heldStatements_.push_back(q);
+    q->setForwardOnly(true);
     if (params.isEmpty()) {
-        if (!q.exec(sql))
-            fail(q.lastError(), sql);
+        if (!q->exec(sql))
+            fail(q->lastError(), sql);
         return Query(std::move(q));
     }
-    if (!q.prepare(sql))
-        fail(q.lastError(), sql);
+    if (!q->prepare(sql))
+        fail(q->lastError(), sql);
     for (int i = 0; i < params.size(); ++i)
-        q.bindValue(QStringLiteral(":v%1").arg(i + 1), toBindable(params.at(i)));
-    if (!q.exec())
-        fail(q.lastError(), sql);
+        q->bindValue(QStringLiteral(":v%1").arg(i + 1), toBindable(params.at(i)));
+    if (!q->exec())
+        fail(q->lastError(), sql);
     return Query(std::move(q));
 }
 
@@ -281,6 +284,7 @@ void Db::commit()
             throw;
         }
         depth_ = 0;
+        heldStatements_.clear();
         auto actions = std::move(pendingAfterCommit_);
         pendingAfterCommit_.clear();
         for (auto &a : actions)
@@ -307,6 +311,8 @@ void Db::rollback()
         q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT lv_sp%1").arg(depth_));
         q.exec(QStringLiteral("RELEASE SAVEPOINT lv_sp%1").arg(depth_));
     }
+    // The transaction is usable again (or over): statements can be freed now.
+    heldStatements_.clear();
 }
 
 Transaction::Transaction(Db &db) : db_(db)

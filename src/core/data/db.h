@@ -13,6 +13,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 namespace lanvira {
@@ -52,7 +53,7 @@ private:
 // case).
 class Query {
 public:
-    explicit Query(QSqlQuery q);
+    explicit Query(std::shared_ptr<QSqlQuery> q);
     bool next() { return ++at_ < qsizetype(rows_.size()); }
     QVariant value(int column) const;
     QVariant value(const QString &column) const;
@@ -65,10 +66,10 @@ public:
     bool isNull(int column) const { return value(column).isNull(); }
     int rowsAffected() const { return rowsAffected_; }
     const QSqlRecord &record() const { return record_; }
-    QSqlQuery &raw() { return q_; }
+    QSqlQuery &raw() { return *q_; }
 
 private:
-    QSqlQuery q_;
+    std::shared_ptr<QSqlQuery> q_;
     QSqlRecord record_;
     std::vector<QVariantList> rows_;
     qsizetype at_ = -1;
@@ -131,6 +132,11 @@ private:
     int depth_ = 0;
     quint64 statements_ = 0;
     std::vector<std::function<void()>> pendingAfterCommit_;
+    // PostgreSQL: the statements prepared inside the open transaction. A prepared statement
+    // is freed on the server when its query object goes; inside a transaction that a failed
+    // statement has aborted, that fails with a driver warning. They are freed once the
+    // transaction (or the savepoint) has ended instead.
+    std::vector<std::shared_ptr<QSqlQuery>> heldStatements_;
 };
 
 // One business operation = one Transaction. Rolls back unless commit() was called.

@@ -50,11 +50,22 @@ int exportedColumnCount(const QString &title, int columns)
     return qMax(0, columns);
 }
 
+namespace {
+const QString kSexHeader = QStringLiteral("性别");
+}
+
 QString exportCellText(const QString &header, const QString &value)
 {
-    if (header.trimmed() == QStringLiteral("性别"))
+    if (header.trimmed() == kSexHeader)
         return value.trimmed() == QLatin1String("0") ? QStringLiteral("男") : QStringLiteral("女");
     return value;
+}
+
+QVariant exportCellValue(const QString &header, const QVariant &value)
+{
+    if (isNumericCell(value) && header.trimmed() != kSexHeader)
+        return value;
+    return exportCellText(header, value.toString());
 }
 
 QString exportFilePath(const QString &outputDir, const QString &title, const QDate &day)
@@ -63,7 +74,41 @@ QString exportFilePath(const QString &outputDir, const QString &title, const QDa
     return QDir::cleanPath(outputDir + QLatin1Char('/') + name);
 }
 
+bool isNumericCell(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
 XlsxOutcome writeXlsx(const QString &path, const QStringList &headers, const QList<QStringList> &rows,
+                      const QString &sheetName)
+{
+    QList<QVariantList> cells;
+    cells.reserve(rows.size());
+    for (const QStringList &row : rows) {
+        QVariantList r;
+        r.reserve(row.size());
+        for (const QString &text : row)
+            r << QVariant(text);
+        cells << r;
+    }
+    return writeXlsx(path, headers, cells, sheetName);
+}
+
+XlsxOutcome writeXlsx(const QString &path, const QStringList &headers, const QList<QVariantList> &rows,
                       const QString &sheetName)
 {
     if (rows.size() + 1 > kMaxRows)
@@ -100,14 +145,25 @@ XlsxOutcome writeXlsx(const QString &path, const QStringList &headers, const QLi
     if (!sheet && error == LXW_NO_ERROR)
         error = LXW_ERROR_MEMORY_MALLOC_FAILED;
 
-    auto writeRow = [&](lxw_row_t row, const QStringList &cells) {
+    auto writeRow = [&](lxw_row_t row, const QVariantList &cells) {
         for (qsizetype c = 0; c < cells.size() && c < headers.size() && error == LXW_NO_ERROR; ++c) {
-            const QByteArray text = cells.at(c).toUtf8();
-            error = worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), text.constData(), nullptr);
+            const QVariant &cell = cells.at(c);
+            const auto column = static_cast<lxw_col_t>(c);
+            if (cell.isNull())
+                continue;
+            if (isNumericCell(cell)) {
+                error = worksheet_write_number(sheet, row, column, cell.toDouble(), nullptr);
+                continue;
+            }
+            const QByteArray text = cell.toString().toUtf8();
+            error = worksheet_write_string(sheet, row, column, text.constData(), nullptr);
         }
     };
     if (sheet) {
-        writeRow(0, headers);
+        QVariantList headerCells;
+        for (const QString &h : headers)
+            headerCells << QVariant(h);
+        writeRow(0, headerCells);
         for (qsizetype r = 0; r < rows.size() && error == LXW_NO_ERROR; ++r)
             writeRow(static_cast<lxw_row_t>(r + 1), rows.at(r));
     }

@@ -63,7 +63,7 @@ QStringList BoardRow::columns() const
     return c;
 }
 
-int playedMinutes(const std::vector<PlayStretch> &stretches, qint64 now)
+qint64 playedMinutes(const std::vector<PlayStretch> &stretches, qint64 now)
 {
     qint64 minutes = 0;
     for (const PlayStretch &s : stretches) {
@@ -71,7 +71,7 @@ int playedMinutes(const std::vector<PlayStretch> &stretches, qint64 now)
         if (end > s.start)
             minutes += (end - s.start) / 60;
     }
-    return int(minutes);
+    return minutes;
 }
 
 Board buildBoard(Db &db, const Tariff &tariff, int decimals, qint64 now, bool storeFees)

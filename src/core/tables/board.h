@@ -37,7 +37,7 @@ struct BoardRow {
     double servicesFee = 0;
     double rentFee = 0;
     double total = 0;
-    int playedMinutes = 0;
+    qint64 playedMinutes = 0;
     QString memberCard;
     QString memberClass;
     QString plan;
@@ -71,7 +71,7 @@ Board buildBoard(Db &db, const Tariff &tariff, int decimals, qint64 now, bool st
 
 // Whole minutes played: every stretch counted separately in whole minutes, a running
 // stretch ending at `now`.
-int playedMinutes(const std::vector<PlayStretch> &stretches, qint64 now);
+qint64 playedMinutes(const std::vector<PlayStretch> &stretches, qint64 now);
 
 // Which entries of the board's context menu are enabled for a row (or none selected).
 struct BoardMenu {

@@ -1,6 +1,7 @@
 // Board entry checks and ownership guards.
 #include "tables/boardentry.h"
 
+#include "checkout/admission.h"
 #include "common/logs.h"
 #include "common/permissions.h"
 #include "data/db.h"
@@ -87,16 +88,11 @@ BoardEntryOutcome boardEntryFor(Db &db, const BoardRow &row, const BoardOperator
     }
     if (row.state != TableState::InUse && row.state != TableState::Paused)
         return {};
-    const TableState now = readTableState(db, row.tableName);
-    if (now != TableState::InUse && now != TableState::Paused)
-        return refuse(kStateChangedMessage);
-    if (!barFormAllows(db, row.opener, op))
-        return refuse(kNotYourTableMessage);
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM TableConsumerDetail WHERE P_ID = :v1 AND p_state = 0"),
-                  {row.playId})
-            .toInt() > 0)
-        return refuse(QStringLiteral("对不起，此桌台目前仍存在未出库的消费品，不能结账，要结账，先到吧台领取已点单商品！"));
-    if (row.feeType == QStringLiteral("计局"))
+    // The checks every road into checkout shares, on the stored state.
+    const CheckoutAdmission admitted = admitCheckout(db, row.tableName, op);
+    if (!admitted.ok)
+        return refuse(admitted.message);
+    if (admitted.roundsFirst)
         return {BoardEntry::RoundsDialog, QString()};
     return checkoutEntryFor(row, op);
 }
@@ -115,13 +111,18 @@ BoardEntryOutcome openCommandFor(Db &db, const QString &selectedTable)
     return {BoardEntry::OpenTable, QString()};
 }
 
-BoardEntryOutcome checkoutCommandFor(Db &db, const QString &selectedTable)
+BoardEntryOutcome checkoutCommandFor(Db &db, const QString &selectedTable, const BoardOperator &op)
 {
     if (selectedTable.isEmpty())
         return refuse(QStringLiteral("对不起，请选定要结账的桌台！"));
     const TableState s = readTableState(db, selectedTable);
     if (s != TableState::InUse && s != TableState::Paused)
         return refuse(QStringLiteral("当前选定桌台不是处于使用状态，不能结账！"));
+    const CheckoutAdmission admitted = admitCheckout(db, selectedTable, op);
+    if (!admitted.ok)
+        return refuse(admitted.message);
+    if (admitted.roundsFirst)
+        return {BoardEntry::RoundsDialog, QString()};
     return {BoardEntry::Checkout, QString()};
 }
 

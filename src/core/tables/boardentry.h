@@ -46,8 +46,9 @@ struct BoardEntryOutcome {
     QString message;
 };
 
-// The checks of a double-click, in order: permission, the state re-read, the ownership
-// guard, unissued goods, the per-round mode, the checkout permission, the card question.
+// The checks of a double-click, in order: permission, the state re-read, then those of
+// admitCheckout (ownership guard, unissued goods, per-round mode), the checkout permission,
+// the card question.
 BoardEntryOutcome boardEntryFor(Db &db, const BoardRow &row, const BoardOperator &op);
 
 // After "per-round mode" the rounds dialog may send the operator on to checkout: the
@@ -58,9 +59,10 @@ inline const QString kAskForCardQuestion = QStringLiteral("是否要刷会员卡
 // The log row written when checkout is entered without a card.
 void logCheckoutEntered(Db &db, const Clock &clock, const QString &operatorName);
 
-// The named commands "开台" and "结账" of the menus: a selected table, in the right state.
+// The named commands "开台" and "结账" of the menus: a selected table, in the right state;
+// 结账 then makes the checks every road into checkout makes (RoundsDialog for per-round mode).
 BoardEntryOutcome openCommandFor(Db &db, const QString &selectedTable);
-BoardEntryOutcome checkoutCommandFor(Db &db, const QString &selectedTable);
+BoardEntryOutcome checkoutCommandFor(Db &db, const QString &selectedTable, const BoardOperator &op);
 
 // The table's state as stored now (a missing table counts as maintenance).
 TableState readTableState(Db &db, const QString &table);

@@ -5,6 +5,7 @@
 #include "billing/tariff.h"
 #include "common/clock.h"
 #include "common/logs.h"
+#include "common/money.h"
 #include "data/db.h"
 #include "venue/tariffrevision.h"
 #include "venue/venuecommon.h"
@@ -185,6 +186,36 @@ QString mapItem(Db &db, const QString &sourceClass, const QString &item, const Q
     return mapped.isValid() ? mapped.toString() : item;
 }
 
+// The base price an item's non-member rule shows (the first window's values, priced): what
+// the item charges today. A stored discount row counts as rate × CM_Fee; without rows the
+// item's own price. Nothing stored: nullopt.
+std::optional<double> itemPrice(Db &db, const QString &item)
+{
+    const QVariant fee = db.scalar(QStringLiteral("SELECT CM_Fee FROM Consumer WHERE CM_Name = :v1"), {item});
+    return fee.isValid() ? std::optional<double>(fee.toDouble()) : std::nullopt;
+}
+
+// The first window of an item's non-member rule as prices: a discount row becomes rate ×
+// CM_Fee per day; no rows at all, one whole-day window at CM_Fee.
+void showBasePrices(std::vector<RuleWindow> &windows, double fee)
+{
+    if (windows.empty()) {
+        RuleWindow whole;
+        whole.start = windowPositionText(0, false);
+        whole.end = windowPositionText(kHalfHourSteps, true);
+        windows.push_back(whole);
+        windows.front().isDiscount = false;
+        windows.front().values.fill(fee);
+        return;
+    }
+    RuleWindow &first = windows.front();
+    if (!first.isDiscount)
+        return;
+    for (double &v : first.values)
+        v = roundMoney(v * fee, 2);
+    first.isDiscount = false;
+}
+
 RulePath truncated(const RulePath &p)
 {
     RulePath out;
@@ -234,6 +265,10 @@ RuleEditorData openRuleEditor(Db &db, const RuleKey &key, RuleLevel level)
     const bool item = !key.isClass && isConsumerItem(db, key.item);
     data.firstPanelPriceOnly = level == RuleLevel::Item && item;
     data.timingEnabled = item;
+    if (data.firstPanelPriceOnly) {
+        if (const auto fee = itemPrice(db, key.item))
+            showBasePrices(data.windows, *fee);
+    }
     if (item) {
         if (const auto t = readFeeMode(db, key.plan, key.item, feeModeMemberClass(member)))
             data.timing = *t;
@@ -261,8 +296,17 @@ VenueOutcome saveChargeRules(Db &db, const Clock &clock, const RuleSaveRequest &
             return timing;
     }
     // The first window of an item's non-member rule holds its base price.
-    if (item && r.level == RuleLevel::Item)
+    std::optional<double> shownBasePrice;
+    if (item && r.level == RuleLevel::Item) {
         windows.front().isDiscount = false;
+        if (const auto fee = itemPrice(db, key.item)) {
+            std::vector<RuleWindow> stored;
+            for (const StoredRule &rule : readRules(db, {key.plan, key.tableClass, key.item, kNoMemberClass}, 4))
+                stored.push_back(rule.window);
+            showBasePrices(stored, *fee);
+            shownBasePrice = stored.front().values[0];
+        }
+    }
 
     if (!wholePlanOrClass && !r.confirmed &&
         exists(db,
@@ -295,7 +339,9 @@ VenueOutcome saveChargeRules(Db &db, const Clock &clock, const RuleSaveRequest &
         insertWindows(db, key, member, key.isClass, windows, isDefault);
         if (item) {
             replaceFeeMode(db, key.plan, key.item, feeModeMemberClass(member), r.timing);
-            if (r.level == RuleLevel::Item)
+            // The Monday price of the first window is the item's price for every plan: it is
+            // written only when it differs from the price the editor showed for it.
+            if (r.level == RuleLevel::Item && shownBasePrice != windows.front().values[0])
                 db.execute(QStringLiteral("UPDATE Consumer SET CM_Fee = :v1 WHERE CM_Name = :v2"),
                            {windows.front().values[0], key.item});
         }

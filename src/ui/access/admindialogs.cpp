@@ -204,7 +204,7 @@ TSysRoleF::TSysRoleF(AdminContext context, QWidget *parent)
         menu.addAction(QStringLiteral("删除此角色"), this, &TSysRoleF::deleteSelectedRole);
         menu.exec(grid_->viewport()->mapToGlobal(at));
     });
-    connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { loadRole(grid_->currentText(0)); });
+    connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { loadRole(grid_->currentKey().toString()); });
 
     save_ = makeButton(this, QStringLiteral("Btn_Save"), QStringLiteral("保存"));
     connect(save_, &QPushButton::clicked, this, &TSysRoleF::save);
@@ -230,17 +230,17 @@ TSysRoleF::TSysRoleF(AdminContext context, QWidget *parent)
     layout->addWidget(grid_, 1);
     layout->addWidget(note(QStringLiteral("*  双击列表可修改角色信息!"), this));
     layout->addLayout(buttonRow({save_, close}));
-    new EditingKeys(this);
-    markRequiredFields(this);
+    installFormBehaviour(this);
     resize(860, 680);
     refresh();
 }
 
 void TSysRoleF::refresh()
 {
-    grid_->clearRows();
+    QList<ListRow> rows;
     for (const RoleRow &r : roleRows(ctx_.db))
-        grid_->addRow({r.name, r.texts.menuClasses, r.texts.commands, r.texts.items, r.memo});
+        rows << ListRow{r.name, {r.name, r.texts.menuClasses, r.texts.commands, r.texts.items, r.memo}};
+    grid_->setRecords(rows);
 }
 
 RoleTicks TSysRoleF::ticks() const
@@ -309,7 +309,7 @@ void TSysRoleF::save()
 
 void TSysRoleF::deleteSelectedRole()
 {
-    const QString name = grid_->currentText(0);
+    const QString name = grid_->currentKey().toString();
     if (name.isEmpty()) {
         warn(this, kChooseRowFirst);
         return;
@@ -409,9 +409,7 @@ TSysUserSetF::TSysUserSetF(AdminContext context, const QString &number, QWidget 
                                           "如果系统中未设置该角色操作员，则无默认权限选项。"),
                            this));
     layout->addLayout(buttonRow({save, close}));
-    auto *keys = new EditingKeys(this);
-    keys->onEnter(authPassword_, [save] { save->setFocus(); });
-    markRequiredFields(this);
+    installFormBehaviour(this)->onEnter(authPassword_, [save] { save->setFocus(); });
     resize(860, 700);
 
     connect(role_, &QComboBox::currentTextChanged, this, &TSysUserSetF::chooseRole);
@@ -450,9 +448,10 @@ QStringList TSysUserSetF::permissionItemsOf(const QString &list)
 
 void TSysUserSetF::refreshRoleOperators()
 {
-    roleOperators_->clearRows();
+    QList<ListRow> rows;
     for (const OperatorRow &r : operatorRows(ctx_.db, role_->currentText()))
-        roleOperators_->addRow({r.number, r.account, r.role});
+        rows << ListRow{r.account, {r.number, r.account, r.role}};
+    roleOperators_->setRecords(rows);
 }
 
 void TSysUserSetF::chooseRole(const QString &role)
@@ -515,7 +514,7 @@ void TSysUserSetF::save()
 
 void TSysUserSetF::deleteChosenOperator()
 {
-    const QString account = roleOperators_->currentText(1);
+    const QString account = roleOperators_->currentKey().toString();
     if (account.isEmpty()) {
         warn(this, kChooseRowFirst);
         return;
@@ -533,87 +532,47 @@ void TSysUserSetF::deleteChosenOperator()
 
 // ---------------------------------------------------------------- operator list
 
-TSysUserInfF::TSysUserInfF(AdminContext context, QWidget *parent) : QDialog(parent), ctx_(context)
+namespace {
+
+RecordList::Spec operatorListSpec(const AdminContext &ctx)
 {
-    setObjectName(QStringLiteral("TSysUserInfF"));
-    setWindowTitle(QStringLiteral("操作员信息管理"));
-    grid_ = new SortableGrid({QStringLiteral("操作员编号"), QStringLiteral("操作员帐号"), QStringLiteral("操作员角色"),
-                              QStringLiteral("授权范围"), QStringLiteral("快捷项"), QStringLiteral("是否停用")},
-                             this);
-    connect(grid_, &QAbstractItemView::doubleClicked, this, &TSysUserInfF::modifyOperator);
-    auto *add = makeButton(this, QStringLiteral("Btn_Add"), QStringLiteral("新建"));
-    auto *modify = makeButton(this, QStringLiteral("Btn_Modify"), QStringLiteral("修改"));
-    auto *remove = makeButton(this, QStringLiteral("Btn_Delete"), QStringLiteral("删除"));
-    auto *excel = makeButton(this, QStringLiteral("Btn_Excel"), QStringLiteral("导出Excel"));
-    auto *close = makeButton(this, QStringLiteral("Btn_Close"), QStringLiteral("关闭"));
-    connect(add, &QPushButton::clicked, this, &TSysUserInfF::addOperator);
-    connect(modify, &QPushButton::clicked, this, &TSysUserInfF::modifyOperator);
-    connect(remove, &QPushButton::clicked, this, &TSysUserInfF::deleteOperator);
-    connect(excel, &QPushButton::clicked, this,
-            [this] { grid_->exportToExcel(this, QStringLiteral("操作员信息"), ctx_.outputDir); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(buttonRow({add, modify, remove, excel, close}));
-    resize(820, 520);
-    refresh();
+    RecordList::Spec spec;
+    spec.name = QStringLiteral("TSysUserInfF");
+    spec.title = QStringLiteral("操作员信息管理");
+    spec.exportTitle = QStringLiteral("操作员信息");
+    spec.module = kOperatorModule;
+    spec.addCaption = QStringLiteral("新建");
+    spec.columns = {{QStringLiteral("操作员编号")}, {QStringLiteral("操作员帐号")}, {QStringLiteral("操作员角色")},
+                    {QStringLiteral("授权范围")},   {QStringLiteral("快捷项")},     {QStringLiteral("是否停用")}};
+    spec.rows = [ctx] {
+        QList<ListRow> rows;
+        for (const OperatorRow &r : operatorRows(ctx.db))
+            rows << ListRow{r.number, {r.number, r.account, r.role, r.scope, r.shortcuts,
+                                       r.disabled ? QStringLiteral("是") : QStringLiteral("否")}};
+        return rows;
+    };
+    spec.edit = [ctx](QWidget *parent, const QVariant &number) {
+        TSysUserSetF editor(ctx, number.toString(), parent);
+        editor.exec();
+    };
+    // Deleting goes by account, as the service names operators.
+    spec.remove = [ctx](const QVariant &number, bool confirmed) {
+        const auto row = operatorRow(ctx.db, number.toString());
+        if (!row) {
+            AdminOutcome gone;
+            gone.message = kChooseRowFirst;
+            return gone;
+        }
+        return deleteOperator(ctx.db, ctx.clock, row->account, ctx.session.operatorName, confirmed);
+    };
+    return spec;
 }
 
-void TSysUserInfF::refresh()
-{
-    grid_->clearRows();
-    for (const OperatorRow &r : operatorRows(ctx_.db))
-        grid_->addRow({r.number, r.account, r.role, r.scope, r.shortcuts,
-                       r.disabled ? QStringLiteral("是") : QStringLiteral("否")});
-}
+} // namespace
 
-QString TSysUserInfF::selectedNumber() const
+TSysUserInfF::TSysUserInfF(AdminContext context, QWidget *parent)
+    : RecordList(context, operatorListSpec(context), parent)
 {
-    return grid_->currentText(0);
-}
-
-QString TSysUserInfF::selectedAccount() const
-{
-    return grid_->currentText(1);
-}
-
-void TSysUserInfF::addOperator()
-{
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kOperatorModule, AuthKind::Add))
-        return;
-    TSysUserSetF editor(ctx_, QString(), this);
-    editor.exec();
-    refresh();
-}
-
-void TSysUserInfF::modifyOperator()
-{
-    const QString number = selectedNumber();
-    if (number.isEmpty()) {
-        warn(this, kChooseRowFirst);
-        return;
-    }
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kOperatorModule, AuthKind::Modify))
-        return;
-    TSysUserSetF editor(ctx_, number, this);
-    editor.exec();
-    refresh();
-}
-
-void TSysUserInfF::deleteOperator()
-{
-    const QString account = selectedAccount();
-    if (account.isEmpty()) {
-        warn(this, kChooseRowFirst);
-        return;
-    }
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kOperatorModule, AuthKind::Delete))
-        return;
-    const AdminOutcome out = runService(this, [&](bool confirmed) {
-        return lanvira::deleteOperator(ctx_.db, ctx_.clock, account, ctx_.session.operatorName, confirmed);
-    });
-    if (out.ok())
-        refresh();
 }
 
 } // namespace lanvira::ui

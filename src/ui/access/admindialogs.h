@@ -3,6 +3,7 @@
 #pragma once
 
 #include "access/roleadmin.h"
+#include "common/recordlist.h"
 
 #include <QDialog>
 #include <QString>
@@ -22,14 +23,7 @@ struct OperatorSession;
 
 namespace lanvira::ui {
 
-class SortableGrid;
-
-struct AdminContext {
-    Db &db;
-    const Clock &clock;
-    const OperatorSession &session;
-    QString outputDir;
-};
+using AdminContext = ListContext;
 
 class TSysRoleF : public QDialog {
     Q_OBJECT
@@ -103,22 +97,11 @@ private:
     SortableGrid *roleOperators_;
 };
 
-class TSysUserInfF : public QDialog {
+// The operator list; a row's key is the operator number.
+class TSysUserInfF : public RecordList {
     Q_OBJECT
 public:
     TSysUserInfF(AdminContext context, QWidget *parent = nullptr);
-    void refresh();
-    void addOperator();
-    void modifyOperator();
-    void deleteOperator();
-    SortableGrid *grid() const { return grid_; }
-
-private:
-    QString selectedNumber() const;
-    QString selectedAccount() const;
-
-    AdminContext ctx_;
-    SortableGrid *grid_;
 };
 
 inline const QString kOperatorModule = QStringLiteral("系统操作员设置");

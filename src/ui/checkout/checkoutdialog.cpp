@@ -44,14 +44,11 @@ QLineEdit *box(QWidget *parent, const QString &name, bool readOnly)
     return b;
 }
 
-std::optional<double> amountIn(const QLineEdit *box)
+// A money box as the live arithmetic reads it: empty or not (yet) an amount counts as none.
+std::optional<double> amountIn(const QLineEdit *box, const MoneyRules &rules = MoneyRules{})
 {
-    const QString t = box->text().trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    const ParsedMoney parsed = parseMoney(box->text(), rules);
+    return parsed.ok() ? std::optional<double>(parsed.value) : std::nullopt;
 }
 
 void setReadOnly(QLineEdit *box, bool readOnly)
@@ -68,7 +65,7 @@ TToPayF::TToPayF(DeskContext &context, const BoardRow &row, QWidget *parent)
 {
     setObjectName(QStringLiteral("TToPayF"));
     setWindowTitle(QStringLiteral("结账"));
-    service_.setAnnouncerProgram(defaultAnnouncerProgram());
+    service_.setAnnouncerProgram(announcerProgramFor(ctx_.session.parameters));
     playId_ = row.playId.isEmpty() ? openPlayIdOfTable(ctx_.db, row.tableName) : row.playId;
 
     id_ = box(this, QStringLiteral("Edt_ID"), true);
@@ -208,7 +205,7 @@ TToPayF::TToPayF(DeskContext &context, const BoardRow &row, QWidget *parent)
     restartCountdown();
     if (bill_.ok) {
         const PaymentSplit s = currentSplit();
-        announce(defaultAnnouncerProgram(), amountDueAnnouncement(s.amountDue, s.cardDeduction));
+        announce(announcerProgramFor(ctx_.session.parameters), amountDueAnnouncement(s.amountDue, s.cardDeduction));
     }
 
     connect(plan_, &QComboBox::currentTextChanged, this, [this] {
@@ -243,6 +240,12 @@ TToPayF::TToPayF(DeskContext &context, const BoardRow &row, QWidget *parent)
     connect(ok_, &QPushButton::clicked, this, &TToPayF::checkout);
     connect(close_, &QPushButton::clicked, this, &TToPayF::reject);
     connect(&countdown_, &QTimer::timeout, this, &TToPayF::tick);
+    // The cashier is still at work: every edit in the window gives him the full 90 seconds
+    // again; an abandoned window still closes.
+    for (QLineEdit *edit : {voucher_, cardDeduction_, cashReceived_, password_, memo_})
+        connect(edit, &QLineEdit::textEdited, this, &TToPayF::editedByCashier);
+    for (QComboBox *combo : {plan_, payStyle_})
+        connect(combo, &QComboBox::activated, this, &TToPayF::editedByCashier);
     for (QWidget *w : {static_cast<QWidget *>(cashReceived_), static_cast<QWidget *>(cardDeduction_),
                        static_cast<QWidget *>(voucher_), static_cast<QWidget *>(memo_),
                        static_cast<QWidget *>(password_)})
@@ -251,8 +254,9 @@ TToPayF::TToPayF(DeskContext &context, const BoardRow &row, QWidget *parent)
 
 void TToPayF::price(const QString &plan)
 {
-    const auto tariff = ctx_.tariff.get(ctx_.db);
     try {
+        // Money is charged at the tariff as saved now, not as the board last read it.
+        const auto tariff = ctx_.tariff.current(ctx_.db);
         bill_ = prepareBill(ctx_.db, *tariff, playId_, plan, checkoutTime_, ctx_.session.operatorName);
     } catch (const DbError &e) {
         bill_ = CheckoutBill{};
@@ -334,6 +338,7 @@ CheckoutRequest TToPayF::request() const
     r.operatorName = ctx_.session.operatorName;
     r.operatorRole = ctx_.session.role;
     r.operatorBar = ctx_.session.stockBarCounter;
+    r.operatorStation = ctx_.session.station;
     r.venue = ctx_.venue;
     return r;
 }
@@ -348,7 +353,9 @@ void TToPayF::recompute()
     if (!(cardDeduction_->hasFocus() && !cardDeduction_->isReadOnly()))
         cardDeduction_->setText(moneyText(s.cardDeduction));
     cashPart_->setText(moneyText(s.cashPart));
-    if (!(cashReceived_->hasFocus() && cashTyped_))
+    // What the cashier is typing stays, also an amount the money parser will refuse.
+    const bool typing = cashReceived_->hasFocus() && (cashTyped_ || !cashReceived_->text().trimmed().isEmpty());
+    if (!typing)
         cashReceived_->setText(moneyText(s.cashReceived));
     change_->setText(moneyText(s.change));
 }
@@ -414,7 +421,7 @@ void TToPayF::voucherLeft()
     }
     if (voucher_->text().isEmpty())
         voucher_->setText(QStringLiteral("0"));
-    announce(defaultAnnouncerProgram(), amountReceivedAnnouncement(currentSplit().cashTaken()));
+    announce(announcerProgramFor(ctx_.session.parameters), amountReceivedAnnouncement(currentSplit().cashTaken()));
     rebuildText();
 }
 
@@ -429,7 +436,7 @@ void TToPayF::cardDeductionLeft()
     }
     recompute();
     const PaymentSplit s = currentSplit();
-    announce(defaultAnnouncerProgram(), amountDueAnnouncement(s.amountDue, s.cardDeduction));
+    announce(announcerProgramFor(ctx_.session.parameters), amountDueAnnouncement(s.amountDue, s.cardDeduction));
     rebuildText();
 }
 
@@ -442,7 +449,7 @@ void TToPayF::cashLeft()
         cashTyped_ = 0.0;
         recompute();
     }
-    announce(defaultAnnouncerProgram(), amountReceivedAnnouncement(currentSplit().cashTaken()));
+    announce(announcerProgramFor(ctx_.session.parameters), amountReceivedAnnouncement(currentSplit().cashTaken()));
     rebuildText();
 }
 
@@ -498,6 +505,12 @@ void TToPayF::restartCountdown()
     countdown_.start(1000);
 }
 
+void TToPayF::editedByCashier()
+{
+    if (!busy_ && countdown_.isActive())
+        restartCountdown();
+}
+
 void TToPayF::tick()
 {
     if (secondsLeft_ > 0)
@@ -540,6 +553,9 @@ void TToPayF::checkout()
             say(bill_.error);
         return;
     }
+    // Typed amounts go through the money parser first: a refused one is named and focused.
+    if (!typedAmountsAccepted())
+        return;
     // The countdown never closes the window from here on; it restarts if the attempt fails.
     countdown_.stop();
     busy_ = true;
@@ -565,6 +581,34 @@ void TToPayF::checkout()
     service_.checkout(request(), questions, [this](const CheckoutOutcome &out) { finished(out); });
 }
 
+bool TToPayF::typedAmountsAccepted()
+{
+    MoneyRules money;
+    money.decimals = bill_.settings.decimals;
+    MoneyRules whole = money;
+    whole.decimals = 0;
+    const struct {
+        QLineEdit *box;
+        const MoneyRules &rules;
+        QString field;
+    } boxes[] = {{cashReceived_, money, checkoutfield::CashReceived},
+                 {cardDeduction_, money, checkoutfield::CardDeduction},
+                 {voucher_, whole, checkoutfield::Voucher}};
+    for (const auto &b : boxes) {
+        // An empty box is the service's to refuse (or to take as 0): it knows whether cash is owed.
+        if (b.box->isReadOnly() || b.box->text().trimmed().isEmpty())
+            continue;
+        const ParsedMoney parsed = parseMoney(b.box->text(), b.rules);
+        if (!parsed.ok()) {
+            say(moneyErrorMessage(parsed.error, b.rules));
+            focusField(b.field);
+            b.box->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
+
 void TToPayF::finished(const CheckoutOutcome &out)
 {
     busy_ = false;
@@ -580,7 +624,7 @@ void TToPayF::finished(const CheckoutOutcome &out)
     }
     result_ = out.result;
     if (bill_.settings.printReceipt) {
-        TPayPrintF receipt(ctx_.db, out.result.receipt, this);
+        TPayPrintF receipt(ctx_.db, out.result.receipt, this, ctx_.folder.outputDir());
         receipt.exec();
     }
     accept();

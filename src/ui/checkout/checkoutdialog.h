@@ -56,6 +56,8 @@ private:
     void cashLeft();
     void tick();
     void restartCountdown();
+    void editedByCashier();
+    bool typedAmountsAccepted();
     void checkout();
     void finished(const CheckoutOutcome &outcome);
     void focusField(const QString &field);

@@ -95,7 +95,8 @@ bool printReceiptToPdf(const QString &text, const QString &path, QString *error)
     return printText(text, printer, error);
 }
 
-TPayPrintF::TPayPrintF(Db &db, const QString &text, QWidget *parent) : QDialog(parent), db_(db)
+TPayPrintF::TPayPrintF(Db &db, const QString &text, QWidget *parent, const QString &outputDir)
+    : QDialog(parent), db_(db), outputDir_(outputDir)
 {
     setObjectName(QStringLiteral("TPayPrintF"));
     setWindowTitle(QStringLiteral("打印结账单"));
@@ -145,11 +146,17 @@ void TPayPrintF::print()
         warn(this, error);
 }
 
+QString TPayPrintF::suggestedPdfPath() const
+{
+    QString folder = outputDir_;
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(folder).filePath(receiptJobTitle(text()).remove(QStringLiteral("：")) + QStringLiteral(".pdf"));
+}
+
 void TPayPrintF::saveAsPdf()
 {
-    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                  .filePath(receiptJobTitle(text()).remove(QStringLiteral("：")) + QStringLiteral(".pdf"));
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("输出PDF"), suggested,
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("输出PDF"), suggestedPdfPath(),
                                                       QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;

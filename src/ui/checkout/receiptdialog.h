@@ -35,14 +35,18 @@ bool printReceiptToPdf(const QString &text, const QString &path, QString *error 
 class TPayPrintF : public QDialog {
     Q_OBJECT
 public:
-    TPayPrintF(Db &db, const QString &text, QWidget *parent = nullptr);
+    // The PDF file dialog starts in `outputDir` (the data folder's OutPut) when it is given.
+    TPayPrintF(Db &db, const QString &text, QWidget *parent = nullptr, const QString &outputDir = QString());
     QString text() const;
+    // Where "PDF" proposes to write the receipt.
+    QString suggestedPdfPath() const;
 
 private:
     void print();
     void saveAsPdf();
 
     Db &db_;
+    QString outputDir_;
     QPlainTextEdit *box_ = nullptr;
 };
 

@@ -1,8 +1,12 @@
-// Application fonts.
+// Application fonts and Qt's translations.
 #include "common/appearance.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace lanvira::ui {
 
@@ -14,6 +18,24 @@ void applyHallFonts(QApplication &app)
                       QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
                       QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")});
     app.setFont(font);
+}
+
+QString installQtTranslations(QCoreApplication &app)
+{
+    // The program speaks Chinese whatever the workstation's locale is.
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))};
+    for (const QString &folder : folders) {
+        auto *translator = new QTranslator(&app);
+        // "qtbase" covers the file, print and message dialogs and the standard buttons.
+        if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            return folder;
+        }
+        delete translator;
+    }
+    return {};
 }
 
 } // namespace lanvira::ui

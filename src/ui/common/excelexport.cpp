@@ -2,6 +2,7 @@
 #include "common/excelexport.h"
 
 #include "common/messages.h"
+#include "common/sortablegrid.h"
 #include "reports/xlsxexport.h"
 
 #include <QAbstractItemModel>
@@ -28,12 +29,21 @@ ExportResult exportGridToExcel(QWidget *parent, QAbstractItemModel &model, const
     QStringList headers;
     for (int c = 0; c < columns; ++c)
         headers << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    QList<QStringList> rows;
+    QList<QVariantList> rows;
     rows.reserve(model.rowCount());
     for (int r = 0; r < model.rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < columns; ++c)
-            row << exportCellText(headers.at(c), model.data(model.index(r, c), Qt::DisplayRole).toString());
+        QVariantList row;
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex index = model.index(r, c);
+            // A list window's cell carries its typed value; other models hand out typed
+            // display data (a query model) or text.
+            QVariant value = model.data(index, kCellValueRole);
+            if (!value.isValid())
+                value = model.data(index, Qt::DisplayRole);
+            if (!isNumericCell(value))
+                value = model.data(index, Qt::DisplayRole).toString();
+            row << exportCellValue(headers.at(c), value);
+        }
         rows << row;
     }
 

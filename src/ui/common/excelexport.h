@@ -11,8 +11,8 @@ namespace lanvira::ui {
 
 enum class ExportResult { Cancelled, Written, Failed };
 
-// Asks "是否真的要导出列表到Excel？", writes the model's header captions and rows (display
-// texts) to outputDir/title_yyyy-MM-dd.xlsx (asking before it replaces an existing file),
+// Asks "是否真的要导出列表到Excel？", writes the model's header captions and rows (numbers
+// as numeric cells, everything else as the text shown) to outputDir/title_yyyy-MM-dd.xlsx (asking before it replaces an existing file),
 // then offers to open it with the desktop's program for .xlsx files. A failed write is
 // reported as such and leaves an existing file untouched.
 ExportResult exportGridToExcel(QWidget *parent, QAbstractItemModel &model, const QString &title,

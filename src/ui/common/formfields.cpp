@@ -44,7 +44,7 @@ QString fieldText(const QWidget *w)
     return {};
 }
 
-const QColor kRequiredColour(255, 206, 206);
+constexpr const char *kLookProperty = "lanviraFieldLook";
 
 // Leaves an emptied number box showing "0".
 class NumberBoxFilter : public QObject {
@@ -83,6 +83,53 @@ void moveFocus(QWidget *form, QWidget *from, bool forward)
 void setFieldTag(QWidget *field, int tag)
 {
     field->setProperty(kTagProperty, tag);
+    applyFieldLook(field);
+}
+
+bool looksReadOnly(const QWidget *field)
+{
+    if (!field->isEnabled())
+        return true;
+    if (auto *e = qobject_cast<const QLineEdit *>(field))
+        return e->isReadOnly();
+    if (auto *s = qobject_cast<const QAbstractSpinBox *>(field))
+        return s->isReadOnly();
+    if (auto *p = qobject_cast<const QPlainTextEdit *>(field))
+        return p->isReadOnly();
+    if (auto *t = qobject_cast<const QTextEdit *>(field))
+        return t->isReadOnly();
+    return false;
+}
+
+void applyFieldLook(QWidget *field)
+{
+    enum Look { Plain, Required, ReadOnly };
+    const bool multiLine = qobject_cast<QPlainTextEdit *>(field) || qobject_cast<QTextEdit *>(field);
+    Look look = Plain;
+    if (looksReadOnly(field))
+        look = ReadOnly;
+    else if (fieldTag(field) == kRequiredTag && !multiLine)
+        look = Required;
+    if (look == field->property(kLookProperty).toInt())
+        return;
+    field->setProperty(kLookProperty, int(look));
+    if (look == Plain) {
+        field->setPalette(QPalette()); // back to the inherited palette
+        return;
+    }
+    QPalette pal;
+    if (look == Required) {
+        // Active and inactive only: a field disabled later must not stay coloured.
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+            pal.setColor(g, QPalette::Base, kRequiredColour);
+            pal.setColor(g, QPalette::Button, kRequiredColour); // a non-editable drop-down paints with Button
+        }
+    } else {
+        const QWidget *window = field->window();
+        const QColor background = (window ? window->palette() : field->palette()).color(QPalette::Window);
+        pal.setColor(QPalette::Base, background);
+    }
+    field->setPalette(pal);
 }
 
 int fieldTag(const QWidget *field)
@@ -143,14 +190,8 @@ void clearForm(QWidget *form)
 
 void markRequiredFields(QWidget *form)
 {
-    for (QWidget *w : formFields(form)) {
-        if (fieldTag(w) != kRequiredTag || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
-            continue;
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Base, kRequiredColour);
-        pal.setColor(QPalette::Button, kRequiredColour); // a non-editable drop-down paints with Button
-        w->setPalette(pal);
-    }
+    for (QWidget *w : formFields(form))
+        applyFieldLook(w);
 }
 
 void makeNumberBox(QLineEdit *box)
@@ -164,13 +205,38 @@ void makeNumberBox(QLineEdit *box)
 
 EditingKeys::EditingKeys(QWidget *form) : QObject(form), form_(form)
 {
-    for (QWidget *w : formFields(form))
-        watch(w);
+    form->installEventFilter(this);
+    rescan();
 }
 
 void EditingKeys::watch(QWidget *field)
 {
+    if (watched_.contains(field))
+        return;
+    watched_.insert(field);
     field->installEventFilter(this);
+    connect(field, &QObject::destroyed, this, [this](QObject *gone) {
+        watched_.remove(gone);
+        enterActions_.remove(gone);
+    });
+}
+
+void EditingKeys::rescan()
+{
+    for (QWidget *w : formFields(form_)) {
+        watch(w);
+        applyFieldLook(w);
+    }
+}
+
+EditingKeys *installFormBehaviour(QWidget *form)
+{
+    auto *keys = form->findChild<EditingKeys *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!keys)
+        keys = new EditingKeys(form);
+    else
+        keys->rescan();
+    return keys;
 }
 
 void EditingKeys::onEnter(QWidget *field, std::function<void()> action)
@@ -181,6 +247,16 @@ void EditingKeys::onEnter(QWidget *field, std::function<void()> action)
 
 bool EditingKeys::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == form_) {
+        if (event->type() == QEvent::Show)
+            rescan();
+        return false;
+    }
+    if (event->type() == QEvent::ReadOnlyChange || event->type() == QEvent::EnabledChange) {
+        if (auto *w = qobject_cast<QWidget *>(watched))
+            applyFieldLook(w);
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *field = qobject_cast<QWidget *>(watched);

@@ -2,9 +2,11 @@
 // and the keyboard conventions (Enter/Down next, Up/Ctrl+Enter previous, Escape closes).
 #pragma once
 
-#include <QObject>
+#include <QColor>
 #include <QHash>
+#include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 
 class QWidget;
@@ -12,11 +14,19 @@ class QLineEdit;
 
 namespace lanvira::ui {
 
-// The tag of a field is the dynamic property "tag" (an integer); 2 marks a required field.
+// The tag of a field is the dynamic property "tag" (an integer); 2 marks a required field,
+// which takes the required-field colour as soon as it is tagged.
 inline constexpr const char *kTagProperty = "tag";
 inline constexpr int kRequiredTag = 2;
 void setFieldTag(QWidget *field, int tag);
 int fieldTag(const QWidget *field);
+
+// The look of a field follows its state: read-only or disabled fields show the window's
+// background (they do not look editable), an editable required field the required-field
+// colour (red 255, green 206, blue 206), any other field the style's own look.
+void applyFieldLook(QWidget *field);
+bool looksReadOnly(const QWidget *field);
+inline const QColor kRequiredColour(255, 206, 206);
 
 // The hint of a field (shown before "不能为空！"): its tool tip, else its placeholder text.
 QString fieldHint(const QWidget *field);
@@ -32,7 +42,7 @@ bool checkRequiredFields(QWidget *form, int tag);
 // Empties every edit box and sets every drop-down box to its first item.
 void clearForm(QWidget *form);
 
-// Gives every field tagged 2 the required-field background (red 255, green 206, blue 206).
+// Gives every field of `form` its look (required-field colour, read-only look).
 void markRequiredFields(QWidget *form);
 
 // Moves the focus from `from` to the next (or previous) control of `form` that takes Tab focus.
@@ -52,13 +62,24 @@ public:
     explicit EditingKeys(QWidget *form);
     void watch(QWidget *field);
     void onEnter(QWidget *field, std::function<void()> action);
+    // Watches the fields added since, and gives every field its look.
+    void rescan();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *form_;
+    QSet<QObject *> watched_;
     QHash<QObject *, std::function<void()>> enterActions_;
 };
+
+// The form behaviour of an editing dialog, in one place: the keys above (Enter/Down next,
+// Up/Ctrl+Enter previous; Escape closes a dialog), the look of required, read-only and
+// disabled fields from the start and whenever their state changes, and the fields added
+// before the dialog is shown. Returns the dialog's one EditingKeys (created on the first
+// call), through which a dialog overrides Enter where its own behaviour says so:
+//     installFormBehaviour(this)->onEnter(cardBox_, [this] { readCard(); });
+EditingKeys *installFormBehaviour(QWidget *form);
 
 } // namespace lanvira::ui

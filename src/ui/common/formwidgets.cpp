@@ -46,6 +46,14 @@ QLineEdit *makeEdit(QWidget *parent, const QString &objectName, const QString &h
     return e;
 }
 
+QLineEdit *makeNumberEdit(QWidget *parent, const QString &objectName, const QString &hint, int maxLength,
+                          bool required)
+{
+    QLineEdit *e = makeEdit(parent, objectName, hint, maxLength, required);
+    makeNumberBox(e);
+    return e;
+}
+
 QComboBox *makeCombo(QWidget *parent, const QString &objectName, const QString &hint, bool editable, bool required)
 {
     auto *c = new QComboBox(parent);

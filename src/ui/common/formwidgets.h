@@ -28,6 +28,9 @@ QLineEdit *makeEdit(QWidget *parent, const QString &objectName, const QString &h
                     bool required = false);
 QComboBox *makeCombo(QWidget *parent, const QString &objectName, const QString &hint, bool editable,
                      bool required = false);
+// A number box: digits and one ".", Backspace edits, "0" when left empty.
+QLineEdit *makeNumberEdit(QWidget *parent, const QString &objectName, const QString &hint, int maxLength,
+                          bool required = false);
 
 // The buttons of a window, right-aligned in one row.
 QHBoxLayout *buttonRow(const QList<QPushButton *> &buttons);

@@ -1,6 +1,7 @@
 // The exception guard at the event loop.
 #include "common/guardedapplication.h"
 
+#include "common/appearance.h"
 #include "common/clock.h"
 #include "common/errorreport.h"
 #include "common/logs.h"
@@ -29,7 +30,10 @@ QString exceptionBoxText(const QString &message)
            QStringLiteral("\",如无法自行解决，请点击 \"发送异常信息给开发商\" ，以便其协助您解决！");
 }
 
-GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    installQtTranslations(*this);
+}
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -1,6 +1,6 @@
 // The application object of the front desk: an exception that escapes an event handler is
 // caught here, logged as "异常_" + message and shown in the error box instead of ending the
-// program.
+// program. Qt's own dialogs speak Chinese from its creation on.
 #pragma once
 
 #include "common/session.h"

@@ -43,7 +43,16 @@ MessageInterceptor::~MessageInterceptor()
     g_interceptor = previous_;
 }
 
-int showMessage(QWidget *parent, MessageKind kind, const QString &text, const QStringList &buttons)
+QString buttonCaption(const QString &answer)
+{
+    if (answer == QStringLiteral("是"))
+        return QStringLiteral("是(&Y)");
+    if (answer == QStringLiteral("否"))
+        return QStringLiteral("否(&N)");
+    return answer;
+}
+
+int showMessage(QWidget *parent, MessageKind kind, const QString &text, const QStringList &buttons, int defaultIndex)
 {
     const QStringList shown = buttons.isEmpty() ? QStringList{QStringLiteral("确定")} : buttons;
     if (g_interceptor)
@@ -54,9 +63,9 @@ int showMessage(QWidget *parent, MessageKind kind, const QString &text, const QS
     for (qsizetype i = 0; i < shown.size(); ++i) {
         // One role for all keeps the buttons in the order given on every desktop; the answer
         // is the index, and Escape is set below.
-        pushButtons << box.addButton(shown.at(i), QMessageBox::AcceptRole);
+        pushButtons << box.addButton(buttonCaption(shown.at(i)), QMessageBox::AcceptRole);
     }
-    box.setDefaultButton(pushButtons.first());
+    box.setDefaultButton(pushButtons.at(qBound(0, defaultIndex, int(pushButtons.size()) - 1)));
     // Escape cancels where the box offers 取消 (是/否/取消 questions), else it answers 否.
     const qsizetype cancel = shown.indexOf(QStringLiteral("取消"));
     const int escapeIndex = cancel >= 0 ? int(cancel) : (shown.size() > 1 ? 1 : 0);
@@ -81,9 +90,10 @@ void showError(QWidget *parent, const QString &text)
     showMessage(parent, MessageKind::Error, text, {});
 }
 
-bool ask(QWidget *parent, const QString &text)
+bool ask(QWidget *parent, const QString &text, bool defaultNo)
 {
-    return showMessage(parent, MessageKind::Question, text, {QStringLiteral("是"), QStringLiteral("否")}) == 0;
+    return showMessage(parent, MessageKind::Question, text, {QStringLiteral("是"), QStringLiteral("否")},
+                       defaultNo ? 1 : 0) == 0;
 }
 
 } // namespace lanvira::ui

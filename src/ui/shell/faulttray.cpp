@@ -1,13 +1,15 @@
 // The fault icon of the notification area.
 #include "shell/faulttray.h"
 
+#include "common/sounds.h"
+
 #include <QApplication>
 #include <QStyle>
 #include <QSystemTrayIcon>
 
 namespace lanvira::ui {
 
-FaultTray::FaultTray(QObject *parent) : QObject(parent)
+FaultTray::FaultTray(QObject *parent) : QObject(parent), warningSound_([] { playSound(sound::Warning); })
 {
     timer_.setInterval(3000);
     connect(&timer_, &QTimer::timeout, this, &FaultTray::tick);
@@ -58,6 +60,8 @@ void FaultTray::tick()
     }
     if (QSystemTrayIcon::isSystemTrayAvailable())
         t->show();
+    if (warning_ && warningSound_)
+        warningSound_();
 }
 
 void FaultTray::stopFlashing()

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 class QSystemTrayIcon;
 
@@ -28,6 +29,8 @@ public:
     bool flashing() const { return timer_.isActive(); }
     QString toolTip() const;
     bool showingWarning() const { return warning_; }
+    // What sounds each time the warning icon is shown (default: Warning.wav, not waited for).
+    void setWarningSound(std::function<void()> sound) { warningSound_ = std::move(sound); }
 
 Q_SIGNALS:
     // Double-click on the icon while it flashed: show the synchronisation log.
@@ -41,6 +44,7 @@ private:
     QTimer timer_;
     QSystemTrayIcon *tray_ = nullptr;
     bool warning_ = false;
+    std::function<void()> warningSound_;
 };
 
 } // namespace lanvira::ui

@@ -11,13 +11,12 @@
 #include "common/timetext.h"
 #include "data/parameters.h"
 #include "data/catalogue.h"
-#include "members/cardcheck.h"
 #include "shell/aboutdialog.h"
 #include "shell/commandicons.h"
 #include "shell/faulttray.h"
+#include "shell/leftpanel.h"
 #include "shell/skins.h"
 #include "access/splash.h"
-#include "tables/opentable.h"
 #include "tables/rowactions.h"
 #include "tables/tableboard.h"
 #include "venue/modedialogs.h"
@@ -60,10 +59,6 @@ const QString kStatusRole = QStringLiteral("操作员角色");
 const QString kStatusObject = QStringLiteral("当前对象");
 const QString kStatusPending = QStringLiteral("待出库单数");
 
-// Refresh notices often come in bursts (a dialog's own notice, then the same notice back
-// from the database): one refresh for all of them, still well within a second.
-constexpr int kCoalesceMs = 150;
-
 QApplication *application()
 {
     return qobject_cast<QApplication *>(QCoreApplication::instance());
@@ -92,18 +87,14 @@ TMainForm::TMainForm(DeskContext &context, std::unique_ptr<RowActions> actions, 
     buildLeftPanel();
     buildCentre();
     buildStatusBar();
-    buildBoardMenu();
     registerCommands();
     buildMenus();
     applyRoleLayout();
     applyDisplaySettings();
 
-    board_->setLargeIcons(view_.largeIcons);
-    setBoardLayout(view_.layout);
-    refreshBoard();
+    boardPanel_->refresh();
     startTimers();
 
-    connect(&ctx_.notifier, &TableNotifier::changed, this, &TMainForm::scheduleRefresh);
     QCoreApplication::instance()->installEventFilter(this);
     // The size it has where the desktop cannot maximise it.
     if (QScreen *shown = screen())
@@ -122,40 +113,9 @@ TMainForm::~TMainForm()
 
 void TMainForm::buildLeftPanel()
 {
-    leftPanel_ = new QWidget(this);
-    leftPanel_->setObjectName(QStringLiteral("bsSkinPanel1"));
-    leftPanel_->setAttribute(Qt::WA_StyledBackground);
-    leftPanel_->setFixedWidth(190);
-
-    clock_ = new QLCDNumber(8, leftPanel_);
-    clock_->setObjectName(QStringLiteral("RLED"));
-    clock_->setSegmentStyle(QLCDNumber::Flat);
-    clock_->setFixedHeight(46);
-    clock_->display(ctx_.clock.now().toString(QStringLiteral("HH:mm:ss")));
-
-    categories_ = new QToolBox(leftPanel_);
-    categories_->setObjectName(QStringLiteral("MB"));
-
-    reminderGroup_ = new QGroupBox(QStringLiteral("到时提醒："), leftPanel_);
-    reminderGroup_->setObjectName(QStringLiteral("GB_Reminder"));
-    auto *reminderText = new QPlainTextEdit(reminderGroup_);
-    reminderText->setObjectName(QStringLiteral("Memo_Reminder"));
-    reminderText->setReadOnly(true);
-    auto *reminderLayout = new QVBoxLayout(reminderGroup_);
-    reminderLayout->addWidget(reminderText);
-    reminderGroup_->hide();
-
-    auto *exit = new QPushButton(commandIcon(QStringLiteral("退"), 1), QStringLiteral(" 退出系统"), leftPanel_);
-    exit->setObjectName(QStringLiteral("Btn_Exit"));
-    exit->setMinimumHeight(34);
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
-
-    auto *layout = new QVBoxLayout(leftPanel_);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(clock_);
-    layout->addWidget(categories_, 1);
-    layout->addWidget(reminderGroup_);
-    layout->addWidget(exit);
+    leftPanel_ = new LeftPanel(this);
+    leftPanel_->showTime(ctx_.clock.now());
+    connect(leftPanel_, &LeftPanel::exitWanted, this, &QWidget::close);
 }
 
 void TMainForm::buildCentre()
@@ -183,7 +143,7 @@ void TMainForm::buildCentre()
     largeIconsAction_ = lookMenu->addAction(QStringLiteral("大图标显示"));
     largeIconsAction_->setCheckable(true);
     largeIconsAction_->setChecked(view_.largeIcons);
-    connect(largeIconsAction_, &QAction::toggled, this, &TMainForm::setLargeIcons);
+    connect(largeIconsAction_, &QAction::toggled, this, [this](bool large) { boardPanel_->setLargeIcons(large); });
     look->setMenu(lookMenu);
     auto *toolbarLayout = new QHBoxLayout(toolbar_);
     toolbarLayout->setContentsMargins(0, 0, 6, 0);
@@ -191,10 +151,11 @@ void TMainForm::buildCentre()
     toolbarLayout->addStretch(1);
     toolbarLayout->addWidget(look);
 
-    board_ = new TableBoard(centre_);
-    connect(board_, &TableBoard::rowActivated, this, &TMainForm::enterTable);
-    connect(board_, &TableBoard::selectionChanged, this, &TMainForm::selectionChanged);
-    connect(board_, &TableBoard::contextMenuWanted, this, &TMainForm::showBoardMenu);
+    boardPanel_ = new BoardPanel(ctx_, *actions_, permittedItems_, view_, centre_);
+    connect(boardPanel_, &BoardPanel::changed, this, &TMainForm::showStatus);
+    connect(boardPanel_, &BoardPanel::areaToggled, this, [this](const QString &entry, bool on) {
+        setAreaShown(entry, on, true);
+    });
 
     // The bar's pending-issue list beside the board (and the whole centre for a storekeeper).
     pendingIssues_ = new QTreeWidget(centre_);
@@ -206,7 +167,7 @@ void TMainForm::buildCentre()
 
     auto *split = new QSplitter(Qt::Horizontal, centre_);
     split->setObjectName(QStringLiteral("Splitter_Bar"));
-    split->addWidget(board_);
+    split->addWidget(boardPanel_);
     split->addWidget(pendingIssues_);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
@@ -262,73 +223,10 @@ void TMainForm::buildStatusBar()
     status_.insert(QStringLiteral("product"), product);
 }
 
-void TMainForm::buildBoardMenu()
-{
-    using namespace boardmenu;
-    boardMenu_ = new QMenu(this);
-    boardMenu_->setObjectName(QStringLiteral("BSPM2"));
-    auto add = [this](QMenu *menu, const QString &entry, std::function<void()> run) {
-        QAction *a = menu->addAction(entry);
-        a->setObjectName(entry);
-        connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
-        boardActions_.insert(entry, a);
-        return a;
-    };
-    auto rowCommand = [this](const QString &entry) {
-        return [this, entry] {
-            const auto row = rowOf(board_->selectedTable());
-            const RowCommand run = rowCommands_.value(entry);
-            if (row && run) {
-                run(this, *row);
-                refreshBoard();
-            }
-        };
-    };
-    add(boardMenu_, OpenOrCheckout, [this] {
-        const QString table = board_->selectedTable();
-        if (!table.isEmpty())
-            enterTable(table);
-    });
-    for (const QString &entry : {MergeCheckout, CancelMerge, ChangeCard, ChangeTable, Pause, Resume,
-                                 RestoreCheckout, DepositTopUp})
-        add(boardMenu_, entry, rowCommand(entry));
-    boardMenu_->addSeparator();
-    add(boardMenu_, TemporaryLamp, [this] { runLampCommand(BoardLampCommand::TemporaryOn); });
-    add(boardMenu_, ResendOn, [this] { runLampCommand(BoardLampCommand::ResendOn); });
-    add(boardMenu_, ResendOff, [this] { runLampCommand(BoardLampCommand::ResendOff); });
-    boardMenu_->addSeparator();
-    add(boardMenu_, Reminder, rowCommand(Reminder));
-    boardMenu_->addSeparator();
-
-    auto *layouts = new QActionGroup(this);
-    QAction *list = add(boardMenu_, ListView, [this] { setBoardLayout(BoardLayout::List); });
-    QMenu *icons = boardMenu_->addMenu(IconView);
-    icons->setObjectName(IconView);
-    QAction *top = add(icons, IconsFromTop, [this] { setBoardLayout(BoardLayout::IconsFromTop); });
-    QAction *left = add(icons, IconsFromLeft, [this] { setBoardLayout(BoardLayout::IconsFromLeft); });
-    for (QAction *a : {list, top, left}) {
-        a->setCheckable(true);
-        layouts->addAction(a);
-    }
-    boardMenu_->addSeparator();
-    for (const QString &entry : {ShowMainMenu, ShowToolbar, ShowLeftPanel}) {
-        QAction *a = add(boardMenu_, entry, [] {});
-        a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [this, entry](bool on) { setAreaShown(entry, on, true); });
-    }
-    QAction *barView = add(boardMenu_, ShowBarView, [] {});
-    barView->setCheckable(true);
-    // The pending-issue list is filled by the bar's issuing service, which this desk does not
-    // have yet; the entry stays off until it does.
-    barView->setEnabled(false);
-    boardMenu_->addSeparator();
-    add(boardMenu_, Refresh, [this] { refreshBoard(); });
-}
-
 void TMainForm::registerCommands()
 {
-    dispatcher_.add(command::OpenTable, [this] { openCommand(); });
-    dispatcher_.add(command::Checkout, [this] { checkoutCommand(); });
+    dispatcher_.add(command::OpenTable, [this] { boardPanel_->openCommand(); });
+    dispatcher_.add(command::Checkout, [this] { boardPanel_->checkoutCommand(); });
     dispatcher_.add(command::NextLook, [this] { nextLook(); });
     dispatcher_.add(command::About, [this] { showAbout(); });
     // A missing help file is passed over without a message.
@@ -336,11 +234,11 @@ void TMainForm::registerCommands()
     for (const QString &name : {kTableModule, kTableClassModule, kModeModule, kPlanModule, kHolidayModule})
         dispatcher_.add(name, [this, name] { openVenueWindow(name); });
     dispatcher_.add(QStringLiteral("系统角色管理"), [this] {
-        TSysRoleF window({ctx_.db, ctx_.clock, ctx_.session, ctx_.folder.outputDir()}, this);
+        TSysRoleF window(listContext(ctx_), this);
         window.exec();
     });
     dispatcher_.add(kOperatorModule, [this] {
-        TSysUserInfF window({ctx_.db, ctx_.clock, ctx_.session, ctx_.folder.outputDir()}, this);
+        TSysUserInfF window(listContext(ctx_), this);
         window.exec();
     });
 }
@@ -349,45 +247,23 @@ void TMainForm::buildMenus()
 {
     menus_ = readShellMenus(ctx_.db, rights_, ctx_.session.operatorName);
 
-    while (categories_->count() > 0) {
-        QWidget *page = categories_->widget(0);
-        categories_->removeItem(0);
-        page->deleteLater();
-    }
     menuBar()->clear();
     qDeleteAll(toolbarButtons_->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly));
     commandActions_.clear();
     commandButtons_.clear();
 
+    const auto dispatch = [this](const ShellCommand &command) { dispatcher_.dispatch(command); };
+    commandButtons_ = leftPanel_->setCategories(menus_.categories, dispatch);
     for (const ShellCategory &category : menus_.categories) {
-        auto *page = new QWidget(categories_);
-        page->setObjectName(QStringLiteral("MB_") + category.name);
-        auto *pageLayout = new QVBoxLayout(page);
-        pageLayout->setContentsMargins(2, 2, 2, 2);
-        pageLayout->setSpacing(2);
         // The menu bar shows the class names only; their pictures stand on the category titles.
         QMenu *menu = menuBar()->addMenu(category.name);
         menu->setObjectName(QStringLiteral("MM1_") + category.name);
         for (const ShellCommand &command : category.commands) {
-            auto *button = new QToolButton(page);
-            button->setObjectName(QStringLiteral("MB_") + command.name);
-            button->setText(command.name);
-            button->setToolTip(command.name);
-            button->setIcon(commandIcon(command.name, command.imageIndex));
-            button->setIconSize(QSize(24, 24));
-            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            connect(button, &QToolButton::clicked, this, [this, command] { dispatcher_.dispatch(command); });
-            pageLayout->addWidget(button);
-            commandButtons_ << qMakePair(command, static_cast<QAbstractButton *>(button));
-
             QAction *action = menu->addAction(commandIcon(command.name, command.imageIndex), command.name);
             action->setObjectName(QStringLiteral("MM1_") + command.name);
-            connect(action, &QAction::triggered, this, [this, command] { dispatcher_.dispatch(command); });
+            connect(action, &QAction::triggered, this, [dispatch, command] { dispatch(command); });
             commandActions_ << qMakePair(command, action);
         }
-        pageLayout->addStretch(1);
-        categories_->addItem(page, commandIcon(category.name, category.position), category.name);
     }
 
     QStringList names;
@@ -432,13 +308,13 @@ void TMainForm::applyRoleLayout()
     boardShown_ = cashier || (!storekeeper && (rights_.allowsCommand(kOpenItem) || rights_.allowsCommand(kCheckoutItem)));
     lampTimerWanted_ = boardShown_;
     if (storekeeper) {
-        board_->hide();
+        boardPanel_->hide();
         pendingIssues_->show();
         status_.value(QStringLiteral("caption:") + kStatusObject)->setText(kStatusPending);
         status_.value(QStringLiteral("caption:") + kStatusBusiness)->hide();
         status_.value(kStatusBusiness)->hide();
     } else if (!boardShown_) {
-        board_->hide();
+        boardPanel_->hide();
         for (const QString &panel : {kStatusBusiness, kStatusRole, kStatusObject}) {
             status_.value(QStringLiteral("caption:") + panel)->hide();
             status_.value(panel)->hide();
@@ -476,7 +352,7 @@ void TMainForm::setAreaShown(const QString &entry, bool shown, bool store)
         leftPanel_->setVisible(shown);
         parameter = param::ShowLeftMenu;
     }
-    if (QAction *a = boardActions_.value(entry))
+    if (QAction *a = boardPanel_->action(entry))
         a->setChecked(shown);
     if (store && !parameter.isEmpty())
         writeParameter(ctx_.db, ctx_.session.operatorName, parameter, shown ? QStringLiteral("是") : QStringLiteral("否"));
@@ -485,126 +361,53 @@ void TMainForm::setAreaShown(const QString &entry, bool shown, bool store)
 void TMainForm::startTimers()
 {
     clockTimer_.setInterval(1000);
-    connect(&clockTimer_, &QTimer::timeout, this,
-            [this] { clock_->display(ctx_.clock.now().toString(QStringLiteral("HH:mm:ss"))); });
+    connect(&clockTimer_, &QTimer::timeout, this, [this] { leftPanel_->showTime(ctx_.clock.now()); });
     clockTimer_.start();
 
-    boardTimer_.setInterval(60000);
-    connect(&boardTimer_, &QTimer::timeout, this, &TMainForm::refreshBoard);
-    if (boardShown_)
-        boardTimer_.start();
-
-    lampTimer_.setInterval(10000);
-    connect(&lampTimer_, &QTimer::timeout, this, &TMainForm::lampOffTick);
-    if (lampTimerWanted_)
-        lampTimer_.start();
-
-    refreshSoon_.setSingleShot(true);
-    refreshSoon_.setInterval(kCoalesceMs);
-    connect(&refreshSoon_, &QTimer::timeout, this, &TMainForm::refreshBoard);
+    boardPanel_->start(boardShown_, lampTimerWanted_);
 }
 
 // ---------------------------------------------------------------------------------------
-// The board
+// The board panel
 
-void TMainForm::scheduleRefresh()
+TableBoard *TMainForm::board() const
 {
-    if (!refreshSoon_.isActive())
-        refreshSoon_.start();
+    return boardPanel_->board();
 }
 
 void TMainForm::refreshBoard()
 {
-    if (refreshing_)
-        return;
-    refreshing_ = true;
-    refreshSoon_.stop();
-    try {
-        // Another workstation may have saved the tariff: its revision says so in one read.
-        std::shared_ptr<const Tariff> tariff =
-            tariffWatch_.changed(ctx_.db) ? ctx_.tariff.reload(ctx_.db) : ctx_.tariff.get(ctx_.db);
-        Board built = buildBoard(ctx_.db, *tariff, ctx_.session.moneyDecimals, civilSeconds(ctx_.clock.now()), true);
-        board_->setRows(std::move(built.rows));
-        if (built.errors != lastPriceErrors_) {
-            // A record the tariff cannot price is logged when it appears, not every minute.
-            lastPriceErrors_ = built.errors;
-            if (!built.errors.isEmpty())
-                logRefreshError(built.errors.join(QStringLiteral("；")));
-        }
-    } catch (const DbError &e) {
-        // The rows shown stay; the failure is logged once for this refresh.
-        tariffWatch_.reset();
-        logRefreshError(e.message());
-    }
-    refreshing_ = false;
-    fillCurrentObject();
-    showStatus();
+    boardPanel_->refresh();
 }
 
-void TMainForm::logRefreshError(const QString &message)
+void TMainForm::enterTable(const QString &table)
 {
-    const QString type = logtype::Exception + QStringLiteral("_刷新桌台：") + message;
-    try {
-        writeSysLog(ctx_.db, ctx_.clock, ctx_.session.operatorName, type);
-    } catch (const DbError &) {
-        appendLocalLog(ctx_.folder.root(), ctx_.clock.now(), ctx_.session.operatorName, type);
-    }
+    boardPanel_->enterTable(table);
 }
 
-std::optional<BoardRow> TMainForm::rowOf(const QString &table) const
+const CurrentObject &TMainForm::currentObject() const
 {
-    const int row = board_->model()->rowOfTable(table);
-    if (row < 0)
-        return std::nullopt;
-    return *board_->model()->rowAt(row);
+    return boardPanel_->currentObject();
 }
 
-void TMainForm::selectionChanged()
+QMenu *TMainForm::boardMenu() const
 {
-    fillCurrentObject();
-    showStatus();
+    return boardPanel_->menu();
 }
 
-void TMainForm::fillCurrentObject()
+QAction *TMainForm::boardAction(const QString &entry) const
 {
-    current_ = CurrentObject{};
-    const BoardRow *selected = board_->selectedRow();
-    if (!selected)
-        return;
-    const BoardRow row = *selected;
-    current_.tableName = row.tableName;
-    current_.tableClass = row.tableClass;
-    current_.playId = row.playId;
-    current_.openedBy = row.hasPlay ? row.opener : row.waiter;
-    current_.stateText = row.stateText();
-    if (!row.hasPlay)
-        return;
-    current_.startTime = row.startTime;
-    current_.baseFee = row.baseFee;
-    current_.goodsFee = row.goodsFee;
-    current_.servicesFee = row.servicesFee;
-    current_.rentFee = row.rentFee;
-    current_.totalFee = row.total;
-    current_.playedMinutes = row.playedMinutes;
-    current_.memberCard = row.memberCard;
-    current_.memberClass = row.memberClass;
-    try {
-        current_.chargePlan = row.plan.isEmpty() ? defaultChargePlan(ctx_.db) : row.plan;
-        if (!row.memberCard.isEmpty()) {
-            const CardInfo card = readCard(ctx_.db, row.memberCard);
-            // A card that is not found leaves the holder's details as they were.
-            if (card.found) {
-                current_.memberName = card.name;
-                current_.memberBirthDate = card.birthDate;
-                current_.memberTelephone = card.telephone;
-                current_.memberIdCode = card.idCode;
-                current_.memberBalance = card.balance;
-                current_.memberPoints = card.points;
-            }
-        }
-    } catch (const DbError &e) {
-        logRefreshError(e.message());
-    }
+    return boardPanel_->action(entry);
+}
+
+void TMainForm::updateBoardMenu()
+{
+    boardPanel_->updateMenu();
+}
+
+void TMainForm::lampOffTick()
+{
+    boardPanel_->lampOffTick();
 }
 
 void TMainForm::showStatus()
@@ -612,215 +415,10 @@ void TMainForm::showStatus()
     status_.value(kStatusCompany)->setText(QStringLiteral("  ") + ctx_.venue.name + QStringLiteral("__") +
                                            ctx_.session.station);
     status_.value(kStatusOperator)->setText(ctx_.session.operatorName);
-    int inUse = 0;
-    for (const BoardRow &r : board_->rows())
-        if (r.state == TableState::InUse)
-            ++inUse;
-    status_.value(kStatusBusiness)->setText(QString::number(inUse));
+    status_.value(kStatusBusiness)->setText(QString::number(boardPanel_->tablesInUse()));
     status_.value(kStatusRole)->setText(ctx_.session.role);
     if (ctx_.session.role != role::Storekeeper)
-        status_.value(kStatusObject)->setText(board_->selectedTable());
-}
-
-BoardOperator TMainForm::boardOperator() const
-{
-    return {ctx_.session.operatorName, permittedItems_, ctx_.session.station, ctx_.session.operateOthersTables};
-}
-
-void TMainForm::enterTable(const QString &table)
-{
-    const auto row = rowOf(table);
-    if (!row)
-        return;
-    followEntry(*row, boardEntryFor(ctx_.db, *row, boardOperator()));
-}
-
-void TMainForm::followEntry(const BoardRow &row, const BoardEntryOutcome &outcome)
-{
-    switch (outcome.entry) {
-    case BoardEntry::Nothing:
-        return;
-    case BoardEntry::Refused:
-        warn(this, outcome.message);
-        return;
-    case BoardEntry::OpenTable:
-        openTable(row);
-        return;
-    case BoardEntry::RoundsDialog: {
-        if (!roundsDialog_) {
-            warn(this, QStringLiteral("加局/结账功能尚未提供。"));
-            return;
-        }
-        refreshBoard();
-        const BoardRow fresh = rowOf(row.tableName).value_or(row);
-        if (roundsDialog_(this, fresh))
-            followEntry(fresh, checkoutEntryFor(fresh, boardOperator()));
-        else
-            refreshBoard();
-        return;
-    }
-    case BoardEntry::Checkout:
-        checkout(row, false);
-        return;
-    case BoardEntry::AskForCard: {
-        const int answer = showMessage(this, MessageKind::Question, outcome.message,
-                                       {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")});
-        if (answer == 0) {
-            checkout(row, true);
-        } else if (answer == 1) {
-            logCheckoutEntered(ctx_.db, ctx_.clock, ctx_.session.operatorName);
-            checkout(row, false);
-        }
-        return;
-    }
-    }
-}
-
-void TMainForm::openTable(const BoardRow &row)
-{
-    board_->selectTable(row.tableName);
-    fillCurrentObject();
-    actions_->openTable(this, row);
-    refreshBoard();
-}
-
-void TMainForm::checkout(const BoardRow &row, bool swipeFirst)
-{
-    // The dialog starts from the fees as they are now.
-    board_->selectTable(row.tableName);
-    refreshBoard();
-    const BoardRow fresh = rowOf(row.tableName).value_or(row);
-    actions_->checkout(this, fresh, swipeFirst);
-    refreshBoard();
-}
-
-void TMainForm::openCommand()
-{
-    const QString table = board_->selectedTable();
-    const BoardEntryOutcome out = openCommandFor(ctx_.db, table);
-    if (out.entry == BoardEntry::Refused) {
-        warn(this, out.message);
-        return;
-    }
-    if (const auto row = rowOf(table))
-        openTable(*row);
-}
-
-void TMainForm::checkoutCommand()
-{
-    const QString table = board_->selectedTable();
-    const BoardEntryOutcome out = checkoutCommandFor(ctx_.db, table);
-    if (out.entry == BoardEntry::Refused) {
-        warn(this, out.message);
-        return;
-    }
-    if (const auto row = rowOf(table))
-        checkout(*row, false);
-}
-
-void TMainForm::runLampCommand(BoardLampCommand command)
-{
-    const QString table = board_->selectedTable();
-    if (table.isEmpty())
-        return;
-    const BoardLampRequest request{command, table, ctx_.session.operatorName, permittedItems_};
-    QPointer<TMainForm> self(this);
-    runBoardLampCommand(ctx_.lamps, ctx_.db, ctx_.clock, request, [self](const BoardLampOutcome &out) {
-        if (!self)
-            return;
-        for (const QString &message : out.messages)
-            warn(self, message);
-        if (!out.ok)
-            return;
-        if (!out.refreshNotice.isEmpty()) {
-            try {
-                self->ctx_.notifier.tablesChanged(self->ctx_.db, out.refreshNotice);
-            } catch (const DbError &e) {
-                self->logRefreshError(e.message());
-            }
-        }
-        self->refreshBoard();
-    });
-}
-
-void TMainForm::lampOffTick()
-{
-    // A tick waits for the lamps of the previous one; ticks never overlap.
-    if (lampTickRunning_)
-        return;
-    lampTickRunning_ = true;
-    QPointer<TMainForm> self(this);
-    try {
-        autoLampOff(ctx_.lamps, ctx_.db, ctx_.clock, ctx_.session.operatorName, [self](const QStringList &off) {
-            if (!self)
-                return;
-            self->lampTickRunning_ = false;
-            if (!off.isEmpty())
-                self->refreshBoard();
-        });
-    } catch (const DbError &e) {
-        lampTickRunning_ = false;
-        logRefreshError(e.message());
-    }
-}
-
-void TMainForm::showBoardMenu(const QPoint &globalPos)
-{
-    // Without the right to open tables there are no table operations on a running table.
-    const BoardRow *row = board_->selectedRow();
-    if (row && row->hasPlay && !grantsItem(permittedItems_, kOpenItem))
-        return;
-    updateBoardMenu();
-    boardMenu_->popup(globalPos);
-}
-
-void TMainForm::updateBoardMenu()
-{
-    using namespace boardmenu;
-    const BoardRow *row = board_->selectedRow();
-    const BoardMenu m = boardMenuFor(row, ctx_.session.lampOffOnPause);
-    auto set = [this](const QString &entry, bool rule) {
-        QAction *a = boardActions_.value(entry);
-        const bool built = entry == OpenOrCheckout || entry == TemporaryLamp || entry == ResendOn ||
-                           entry == ResendOff || rowCommands_.contains(entry);
-        a->setEnabled(rule && built);
-    };
-    set(OpenOrCheckout, m.openOrCheckout);
-    set(MergeCheckout, m.mergeCheckout);
-    set(CancelMerge, m.cancelMerge);
-    set(ChangeCard, m.changeCard);
-    set(ChangeTable, m.changeTable);
-    set(Pause, m.pause);
-    set(Resume, m.resume);
-    set(RestoreCheckout, m.restoreCheckout);
-    set(DepositTopUp, m.depositTopUp);
-    set(TemporaryLamp, m.tempLamp);
-    set(ResendOn, m.resendOn);
-    set(ResendOff, m.resendOff);
-    set(Reminder, m.reminder);
-}
-
-void TMainForm::setBoardLayout(BoardLayout layout)
-{
-    using namespace boardmenu;
-    board_->setLayoutMode(layout);
-    const QString entry = layout == BoardLayout::List ? ListView : layout == BoardLayout::IconsFromTop ? IconsFromTop
-                                                                                                       : IconsFromLeft;
-    if (QAction *a = boardActions_.value(entry))
-        a->setChecked(true);
-    if (layout != view_.layout) {
-        view_.layout = layout;
-        storeLayout(ctx_.folder.sysSetIni(), layout);
-    }
-}
-
-void TMainForm::setLargeIcons(bool large)
-{
-    board_->setLargeIcons(large);
-    if (large != view_.largeIcons) {
-        view_.largeIcons = large;
-        storeLargeIcons(ctx_.folder.sysSetIni(), large);
-    }
+        status_.value(kStatusObject)->setText(boardPanel_->selectedTable());
 }
 
 void TMainForm::nextLook()
@@ -839,7 +437,7 @@ void TMainForm::showAbout()
 
 void TMainForm::openVenueWindow(const QString &name)
 {
-    const VenueContext venue{ctx_.db, ctx_.clock, ctx_.session, ctx_.folder.outputDir()};
+    const VenueContext venue = listContext(ctx_);
     std::unique_ptr<QDialog> window;
     if (name == kTableModule)
         window = std::make_unique<TTableInfF>(venue, this);
@@ -863,7 +461,7 @@ void TMainForm::openVenueWindow(const QString &name)
 
 void TMainForm::setRowCommand(const QString &entry, RowCommand run)
 {
-    rowCommands_.insert(entry, std::move(run));
+    boardPanel_->setRowCommand(entry, std::move(run));
 }
 
 void TMainForm::addCommand(const QString &name, std::function<void()> run)
@@ -874,7 +472,7 @@ void TMainForm::addCommand(const QString &name, std::function<void()> run)
 
 void TMainForm::setRoundsDialog(std::function<bool(QWidget *, const BoardRow &)> dialog)
 {
-    roundsDialog_ = std::move(dialog);
+    boardPanel_->setRoundsDialog(std::move(dialog));
 }
 
 void TMainForm::setQuickFind(std::function<void(QChar)> quickFind)
@@ -938,9 +536,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     }
     closeConfirmed_ = true;
     clockTimer_.stop();
-    boardTimer_.stop();
-    lampTimer_.stop();
-    refreshSoon_.stop();
+    boardPanel_->stop();
     event->accept();
 }
 

@@ -1,7 +1,6 @@
 // The consumption-mode and holiday windows.
 #include "venue/modedialogs.h"
 
-#include "access/authorisedialog.h"
 #include "common/formfields.h"
 #include "common/messages.h"
 #include "common/session.h"
@@ -78,8 +77,7 @@ TConsumerStyleF::TConsumerStyleF(VenueContext context, const QString &mode, QWid
     connect(tableClass_, &QComboBox::textActivated, this, &TConsumerStyleF::addClassNode);
     connect(items_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item) { addItemToSelectedClass(item->text(0)); });
-    markRequiredFields(this);
-    new EditingKeys(this);
+    installFormBehaviour(this);
 }
 
 QTreeWidgetItem *TConsumerStyleF::selectedClassNode() const
@@ -152,73 +150,61 @@ void TConsumerStyleF::save()
 // ---------------------------------------------------------------------------------------
 // Consumption-mode list
 
-TConsumerStyleInf::TConsumerStyleInf(VenueContext context, QWidget *parent) : QDialog(parent), ctx_(context)
+namespace {
+
+RecordList::Spec modeListSpec(const VenueContext &ctx)
 {
-    setObjectName(QStringLiteral("TConsumerStyleInf"));
-    setWindowTitle(QStringLiteral("消费方案设置"));
-    grid_ = new SortableGrid({QStringLiteral("消费方案"), QStringLiteral("桌台类别"), QStringLiteral("基础消费项目")},
-                             this);
-    grid_->setObjectName(QStringLiteral("Grid_ConsumerStyle"));
-    auto *add = makeButton(this, QStringLiteral("Btn_Add"), QStringLiteral("添加"));
-    auto *modify = makeButton(this, QStringLiteral("Btn_Modify"), QStringLiteral("修改"));
-    auto *remove = makeButton(this, QStringLiteral("Btn_Delete"), QStringLiteral("删除"));
-    auto *excel = makeButton(this, QStringLiteral("Btn_Excel"), QStringLiteral("导出Excel"));
-    auto *close = makeButton(this, QStringLiteral("Btn_Close"), QStringLiteral("关闭"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(grid_);
-    layout->addLayout(buttonRow({add, modify, remove, excel, close}));
-    connect(add, &QPushButton::clicked, this, &TConsumerStyleInf::addMode);
-    connect(modify, &QPushButton::clicked, this, &TConsumerStyleInf::modifyMode);
-    connect(remove, &QPushButton::clicked, this, &TConsumerStyleInf::deleteMode);
-    connect(excel, &QPushButton::clicked, this,
-            [this] { grid_->exportToExcel(this, windowTitle(), ctx_.outputDir); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    refresh();
+    RecordList::Spec spec;
+    spec.name = QStringLiteral("TConsumerStyleInf");
+    spec.title = QStringLiteral("消费方案设置");
+    spec.module = kModeModule;
+    spec.columns = {{QStringLiteral("消费方案")}, {QStringLiteral("桌台类别")}, {QStringLiteral("基础消费项目")}};
+    spec.rows = [ctx] {
+        QList<ListRow> rows;
+        for (const ConsumptionModeRow &r : consumptionModeRows(ctx.db))
+            rows << ListRow{r.mode, {r.mode, r.tableClass, r.item}};
+        return rows;
+    };
+    spec.edit = [ctx](QWidget *parent, const QVariant &mode) {
+        TConsumerStyleF editor(ctx, mode.toString(), parent);
+        editor.exec();
+    };
+    spec.remove = [ctx](const QVariant &mode, bool confirmed) {
+        return deleteConsumptionMode(ctx.db, ctx.clock, mode.toString(), ctx.session.operatorName, confirmed);
+    };
+    spec.doubleClickModifies = false;
+    return spec;
 }
 
-void TConsumerStyleInf::refresh()
+RecordList::Spec holidayListSpec(const VenueContext &ctx)
 {
-    grid_->clearRows();
-    for (const ConsumptionModeRow &r : consumptionModeRows(ctx_.db))
-        grid_->addRow({r.mode, r.tableClass, r.item});
+    RecordList::Spec spec;
+    spec.name = QStringLiteral("THolidayInfF");
+    spec.title = QStringLiteral("节假日管理");
+    spec.module = kHolidayModule;
+    spec.columns = {{QStringLiteral("节假日名称")}, {QStringLiteral("日期")}, {QStringLiteral("备注")}};
+    spec.rows = [ctx] {
+        QList<ListRow> rows;
+        for (const HolidayRow &h : holidays(ctx.db))
+            rows << ListRow{h.name, {h.name, h.monthDay, h.memo}};
+        return rows;
+    };
+    spec.edit = [ctx](QWidget *parent, const QVariant &) {
+        THolidaySetF editor(ctx, parent);
+        editor.exec();
+    };
+    spec.remove = [ctx](const QVariant &name, bool confirmed) {
+        return lanvira::deleteHoliday(ctx.db, ctx.clock, name.toString(), ctx.session.operatorName, confirmed);
+    };
+    spec.actions = RecordList::Add | RecordList::Delete | RecordList::Export;
+    return spec;
 }
 
-void TConsumerStyleInf::addMode()
-{
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kModeModule, AuthKind::Add))
-        return;
-    TConsumerStyleF editor(ctx_, QString(), this);
-    editor.exec();
-    refresh();
-}
+} // namespace
 
-void TConsumerStyleInf::modifyMode()
+TConsumerStyleInf::TConsumerStyleInf(VenueContext context, QWidget *parent)
+    : RecordList(context, modeListSpec(context), parent)
 {
-    const QString mode = grid_->currentText(0);
-    if (mode.isEmpty()) {
-        warn(this, kChooseRowFirst);
-        return;
-    }
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kModeModule, AuthKind::Modify))
-        return;
-    TConsumerStyleF editor(ctx_, mode, this);
-    editor.exec();
-    refresh();
-}
-
-void TConsumerStyleInf::deleteMode()
-{
-    const QString mode = grid_->currentText(0);
-    if (mode.isEmpty()) {
-        warn(this, kChooseRowFirst);
-        return;
-    }
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kModeModule, AuthKind::Delete))
-        return;
-    runService(this, [&](bool confirmed) {
-        return deleteConsumptionMode(ctx_.db, ctx_.clock, mode, ctx_.session.operatorName, confirmed);
-    });
-    refresh();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -252,8 +238,7 @@ THolidaySetF::THolidaySetF(VenueContext context, QWidget *parent) : QDialog(pare
     layout->addLayout(buttonRow({save, close}));
     connect(save, &QPushButton::clicked, this, &THolidaySetF::save);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    markRequiredFields(this);
-    new EditingKeys(this);
+    installFormBehaviour(this);
 }
 
 void THolidaySetF::save()
@@ -276,56 +261,9 @@ void THolidaySetF::save()
     name_->setFocus();
 }
 
-THolidayInfF::THolidayInfF(VenueContext context, QWidget *parent) : QDialog(parent), ctx_(context)
+THolidayInfF::THolidayInfF(VenueContext context, QWidget *parent)
+    : RecordList(context, holidayListSpec(context), parent)
 {
-    setObjectName(QStringLiteral("THolidayInfF"));
-    setWindowTitle(QStringLiteral("节假日管理"));
-    grid_ = new SortableGrid({QStringLiteral("节假日名称"), QStringLiteral("日期"), QStringLiteral("备注")}, this);
-    grid_->setObjectName(QStringLiteral("Grid_Holiday"));
-    auto *add = makeButton(this, QStringLiteral("Btn_Add"), QStringLiteral("添加"));
-    auto *remove = makeButton(this, QStringLiteral("Btn_Delete"), QStringLiteral("删除"));
-    auto *excel = makeButton(this, QStringLiteral("Btn_Excel"), QStringLiteral("导出Excel"));
-    auto *close = makeButton(this, QStringLiteral("Btn_Close"), QStringLiteral("关闭"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(grid_);
-    layout->addLayout(buttonRow({add, remove, excel, close}));
-    connect(add, &QPushButton::clicked, this, &THolidayInfF::addHoliday);
-    connect(remove, &QPushButton::clicked, this, &THolidayInfF::deleteHoliday);
-    connect(excel, &QPushButton::clicked, this,
-            [this] { grid_->exportToExcel(this, windowTitle(), ctx_.outputDir); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    refresh();
-}
-
-void THolidayInfF::refresh()
-{
-    grid_->clearRows();
-    for (const HolidayRow &h : holidays(ctx_.db))
-        grid_->addRow({h.name, h.monthDay, h.memo});
-}
-
-void THolidayInfF::addHoliday()
-{
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kHolidayModule, AuthKind::Add))
-        return;
-    THolidaySetF editor(ctx_, this);
-    editor.exec();
-    refresh();
-}
-
-void THolidayInfF::deleteHoliday()
-{
-    const QString name = grid_->currentText(0);
-    if (name.isEmpty()) {
-        warn(this, kChooseRowFirst);
-        return;
-    }
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kHolidayModule, AuthKind::Delete))
-        return;
-    runService(this, [&](bool confirmed) {
-        return lanvira::deleteHoliday(ctx_.db, ctx_.clock, name, ctx_.session.operatorName, confirmed);
-    });
-    refresh();
 }
 
 } // namespace lanvira::ui

@@ -39,19 +39,11 @@ private:
     QTreeWidget *tree_;
 };
 
-class TConsumerStyleInf : public QDialog {
+// The list of consumption modes, one row per mode and table class.
+class TConsumerStyleInf : public RecordList {
     Q_OBJECT
 public:
     explicit TConsumerStyleInf(VenueContext context, QWidget *parent = nullptr);
-    void refresh();
-    void addMode();
-    void modifyMode();
-    void deleteMode();
-    SortableGrid *grid() const { return grid_; }
-
-private:
-    VenueContext ctx_;
-    SortableGrid *grid_;
 };
 
 class THolidaySetF : public QDialog {
@@ -68,18 +60,11 @@ private:
     QLineEdit *memo_;
 };
 
-class THolidayInfF : public QDialog {
+// The holiday list: holidays are added and deleted, not modified.
+class THolidayInfF : public RecordList {
     Q_OBJECT
 public:
     explicit THolidayInfF(VenueContext context, QWidget *parent = nullptr);
-    void refresh();
-    void addHoliday();
-    void deleteHoliday();
-    SortableGrid *grid() const { return grid_; }
-
-private:
-    VenueContext ctx_;
-    SortableGrid *grid_;
 };
 
 } // namespace lanvira::ui

@@ -2,6 +2,7 @@
 #include "venue/plandialogs.h"
 
 #include "access/authorisedialog.h"
+#include "common/formfields.h"
 #include "common/messages.h"
 #include "common/session.h"
 #include "billing/feeclasses.h"
@@ -117,6 +118,7 @@ TColoneF::TColoneF(VenueContext context, const QString &plan, QWidget *parent) :
     connect(srcClass_, &QComboBox::currentTextChanged, this, &TColoneF::fillSourceItems);
     connect(srcItem_, &QComboBox::currentTextChanged, this, &TColoneF::fillSourceMembers);
     connect(dstClass_, &QComboBox::currentTextChanged, this, &TColoneF::fillTargetItems);
+    installFormBehaviour(this);
 }
 
 QComboBox *TColoneF::box(const QString &objectName) const
@@ -183,6 +185,7 @@ TAddTabaleClassToF::TAddTabaleClassToF(VenueContext context, const QString &plan
     connect(add, &QPushButton::clicked, this, &TAddTabaleClassToF::addClass);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(classes_, &QListWidget::itemDoubleClicked, this, &TAddTabaleClassToF::addClass);
+    installFormBehaviour(this);
 }
 
 void TAddTabaleClassToF::addClass()
@@ -244,6 +247,8 @@ TChargeRulesF::TChargeRulesF(VenueContext context, const QString &plan, QWidget 
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(name_, &QComboBox::textActivated, this, &TChargeRulesF::showTree);
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *n) { editRules(n); });
+    // Enter on the plan name shows its tree, as choosing it does.
+    installFormBehaviour(this)->onEnter(name_, [this] { showTree(); });
     showTree();
 }
 
@@ -358,83 +363,40 @@ void TChargeRulesF::openAddClass()
 // ---------------------------------------------------------------------------------------
 // Plan list
 
-TChargeRulesInfF::TChargeRulesInfF(VenueContext context, QWidget *parent) : QDialog(parent), ctx_(context)
+namespace {
+
+RecordList::Spec planListSpec(const VenueContext &ctx)
 {
-    setObjectName(QStringLiteral("TChargeRulesInfF"));
-    setWindowTitle(QStringLiteral("收费方案管理"));
-    grid_ = new SortableGrid({QStringLiteral("收费方案"), QStringLiteral("是否为默认收费方案")}, this);
-    grid_->setObjectName(QStringLiteral("Grid_ChargePlan"));
-    auto *add = makeButton(this, QStringLiteral("Btn_Add"), QStringLiteral("添加"));
-    auto *modify = makeButton(this, QStringLiteral("Btn_Modify"), QStringLiteral("修改"));
-    auto *remove = makeButton(this, QStringLiteral("Btn_Delete"), QStringLiteral("删除"));
-    auto *excel = makeButton(this, QStringLiteral("Btn_Excel"), QStringLiteral("导出Excel"));
-    auto *close = makeButton(this, QStringLiteral("Btn_Close"), QStringLiteral("关闭"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(grid_);
-    layout->addLayout(buttonRow({add, modify, remove, excel, close}));
-    connect(add, &QPushButton::clicked, this, &TChargeRulesInfF::addPlan);
-    connect(modify, &QPushButton::clicked, this, &TChargeRulesInfF::modifyPlan);
-    connect(remove, &QPushButton::clicked, this, &TChargeRulesInfF::deletePlan);
-    connect(excel, &QPushButton::clicked, this,
-            [this] { grid_->exportToExcel(this, windowTitle(), ctx_.outputDir); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grid_, &QTableView::doubleClicked, this, &TChargeRulesInfF::modifyPlan);
-    refresh();
+    RecordList::Spec spec;
+    spec.name = QStringLiteral("TChargeRulesInfF");
+    spec.title = QStringLiteral("收费方案管理");
+    spec.module = kPlanModule;
+    // Prices are money: creating and changing a plan ask like deleting it does. The list
+    // keeps the dialog's label "授权密码:" and writes no row of its own.
+    spec.authorisation.dialog = AuthoriseOptions::Dialog::ItemLabel;
+    spec.authorisation.label = kAuthPasswordLabel;
+    spec.columns = {{QStringLiteral("收费方案")}, {QStringLiteral("是否为默认收费方案")}};
+    spec.rows = [ctx] {
+        QList<ListRow> rows;
+        for (const ChargePlanRow &p : chargePlans(ctx.db))
+            rows << ListRow{p.plan, {p.plan, p.isDefault ? QStringLiteral("是") : QStringLiteral("否")}};
+        return rows;
+    };
+    spec.edit = [ctx](QWidget *parent, const QVariant &plan) {
+        TChargeRulesF window(ctx, plan.toString(), parent);
+        window.exec();
+    };
+    spec.remove = [ctx](const QVariant &plan, bool confirmed) {
+        return deleteChargePlan(ctx.db, ctx.clock, plan.toString(), ctx.session.operatorName, confirmed);
+    };
+    return spec;
 }
 
-void TChargeRulesInfF::refresh()
-{
-    grid_->clearRows();
-    for (const ChargePlanRow &p : chargePlans(ctx_.db))
-        grid_->addRow({p.plan, p.isDefault ? QStringLiteral("是") : QStringLiteral("否")});
-}
+} // namespace
 
-// Prices are money: creating and changing a plan ask like deleting it does. The list keeps
-// the dialog's label "授权密码:" and writes no row of its own.
-bool TChargeRulesInfF::authorised(AuthKind kind)
+TChargeRulesInfF::TChargeRulesInfF(VenueContext context, QWidget *parent)
+    : RecordList(context, planListSpec(context), parent)
 {
-    AuthoriseOptions options;
-    options.dialog = AuthoriseOptions::Dialog::ItemLabel;
-    options.label = kAuthPasswordLabel;
-    return authorise(this, ctx_.db, ctx_.clock, ctx_.session, kPlanModule, kind, options);
-}
-
-void TChargeRulesInfF::addPlan()
-{
-    if (!authorised(AuthKind::Add))
-        return;
-    TChargeRulesF window(ctx_, QString(), this);
-    window.exec();
-    refresh();
-}
-
-void TChargeRulesInfF::modifyPlan()
-{
-    const QString plan = grid_->currentText(0);
-    if (plan.isEmpty()) {
-        warn(this, kChooseRowFirst);
-        return;
-    }
-    if (!authorised(AuthKind::Modify))
-        return;
-    TChargeRulesF window(ctx_, plan, this);
-    window.exec();
-    refresh();
-}
-
-void TChargeRulesInfF::deletePlan()
-{
-    const QString plan = grid_->currentText(0);
-    if (plan.isEmpty()) {
-        warn(this, kChooseRowFirst);
-        return;
-    }
-    if (!authorised(AuthKind::Delete))
-        return;
-    runService(this, [&](bool confirmed) {
-        return deleteChargePlan(ctx_.db, ctx_.clock, plan, ctx_.session.operatorName, confirmed);
-    });
-    refresh();
 }
 
 } // namespace lanvira::ui

@@ -72,21 +72,11 @@ private:
     QTreeWidget *tree_;
 };
 
-class TChargeRulesInfF : public QDialog {
+// The plan list; a plan is created and changed in the plan window.
+class TChargeRulesInfF : public RecordList {
     Q_OBJECT
 public:
     explicit TChargeRulesInfF(VenueContext context, QWidget *parent = nullptr);
-    void refresh();
-    void addPlan();
-    void modifyPlan();
-    void deletePlan();
-    SortableGrid *grid() const { return grid_; }
-
-private:
-    bool authorised(AuthKind kind);
-
-    VenueContext ctx_;
-    SortableGrid *grid_;
 };
 
 } // namespace lanvira::ui

@@ -1,7 +1,6 @@
 // The table-class and table windows.
 #include "venue/tabledialogs.h"
 
-#include "access/authorisedialog.h"
 #include "common/formfields.h"
 #include "common/messages.h"
 #include "common/session.h"
@@ -76,8 +75,7 @@ TTableClassSetF::TTableClassSetF(VenueContext context, const QString &className,
                                                      : Qt::Unchecked);
         }
     }
-    markRequiredFields(this);
-    new EditingKeys(this);
+    installFormBehaviour(this);
 }
 
 void TTableClassSetF::save()
@@ -121,99 +119,60 @@ void TTableClassSetF::save()
 // ---------------------------------------------------------------------------------------
 // Class list
 
-TTableClassInfF::TTableClassInfF(VenueContext context, QWidget *parent) : QDialog(parent), ctx_(context)
+namespace {
+
+RecordList::Spec classListSpec(const VenueContext &ctx)
 {
-    setObjectName(QStringLiteral("TTableClassInfF"));
-    setWindowTitle(QStringLiteral("桌台类别设置"));
-    grid_ = new SortableGrid({QStringLiteral("桌台类别"), QStringLiteral("图标"), QStringLiteral("计费转换时长_分"),
-                              QStringLiteral("最低消费额"), QStringLiteral("包场最大时长"), QStringLiteral("备注")},
-                             this);
-    grid_->setObjectName(QStringLiteral("Grid_TableClass"));
+    RecordList::Spec spec;
+    spec.name = QStringLiteral("TTableClassInfF");
+    spec.title = QStringLiteral("桌台类别设置");
+    spec.module = kTableClassModule;
+    spec.columns = {{QStringLiteral("桌台类别")},
+                    {QStringLiteral("图标")},
+                    {QStringLiteral("计费转换时长_分"), Column::Number},
+                    {QStringLiteral("最低消费额"), Column::Number},
+                    {QStringLiteral("包场最大时长"), Column::Number},
+                    {QStringLiteral("备注")}};
+    spec.rows = [ctx] {
+        const QStringList icons = tableClassIconNames();
+        QList<ListRow> rows;
+        for (const TableClassRow &r : tableClasses(ctx.db))
+            rows << ListRow{r.name, {r.name, icons.value(r.icon), r.changeMinutes, r.minMinutes, r.maxMinutes, r.memo}};
+        return rows;
+    };
+    spec.edit = [ctx](QWidget *parent, const QVariant &name) {
+        TTableClassSetF editor(ctx, name.toString(), parent);
+        editor.exec();
+    };
+    spec.remove = [ctx](const QVariant &name, bool confirmed) {
+        return deleteTableClass(ctx.db, ctx.clock, name.toString(), ctx.session.operatorName, confirmed);
+    };
+    spec.doubleClickModifies = false;
+    return spec;
+}
+
+} // namespace
+
+TTableClassInfF::TTableClassInfF(VenueContext context, QWidget *parent)
+    : RecordList(context, classListSpec(context), parent)
+{
     consumptionClasses_ = new QListWidget(this);
     consumptionClasses_->setObjectName(QStringLiteral("Lst_ConsumerClass"));
-    auto *add = makeButton(this, QStringLiteral("Btn_Add"), QStringLiteral("添加"));
-    auto *modify = makeButton(this, QStringLiteral("Btn_Modify"), QStringLiteral("修改"));
-    auto *remove = makeButton(this, QStringLiteral("Btn_Delete"), QStringLiteral("删除"));
-    auto *excel = makeButton(this, QStringLiteral("Btn_Excel"), QStringLiteral("导出Excel"));
-    auto *close = makeButton(this, QStringLiteral("Btn_Close"), QStringLiteral("关闭"));
-
-    auto *side = new QVBoxLayout;
-    side->addWidget(new QLabel(QStringLiteral("对应可消费类别："), this));
-    side->addWidget(consumptionClasses_);
-    auto *body = new QHBoxLayout;
-    body->addWidget(grid_, 3);
-    body->addLayout(side, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body);
-    layout->addLayout(buttonRow({add, modify, remove, excel, close}));
-
-    connect(add, &QPushButton::clicked, this, &TTableClassInfF::addClass);
-    connect(modify, &QPushButton::clicked, this, &TTableClassInfF::modifyClass);
-    connect(remove, &QPushButton::clicked, this, &TTableClassInfF::deleteClass);
-    connect(excel, &QPushButton::clicked, this,
-            [this] { grid_->exportToExcel(this, windowTitle(), ctx_.outputDir); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TTableClassInfF::showConsumptionClasses);
-    refresh();
+    sideArea()->addWidget(new QLabel(QStringLiteral("对应可消费类别："), this));
+    sideArea()->addWidget(consumptionClasses_);
+    connect(this, &RecordList::currentChanged, this, &TTableClassInfF::showConsumptionClasses);
+    showConsumptionClasses(currentKey());
 }
 
-void TTableClassInfF::refresh()
-{
-    const QStringList icons = tableClassIconNames();
-    grid_->clearRows();
-    for (const TableClassRow &r : tableClasses(ctx_.db))
-        grid_->addRow({r.name, icons.value(r.icon), QString::number(r.changeMinutes), QString::number(r.minMinutes),
-                       QString::number(r.maxMinutes), r.memo});
-    showConsumptionClasses();
-}
-
-void TTableClassInfF::showConsumptionClasses()
+void TTableClassInfF::showConsumptionClasses(const QVariant &className)
 {
     consumptionClasses_->clear();
-    const QString name = grid_->currentText(0);
-    for (const TableClassRow &r : tableClasses(ctx_.db)) {
-        if (r.name == name)
+    if (!className.isValid())
+        return;
+    for (const TableClassRow &r : tableClasses(context().db)) {
+        if (r.name == className.toString())
             consumptionClasses_->addItems(r.consumptionClasses);
     }
-}
-
-void TTableClassInfF::addClass()
-{
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kTableClassModule, AuthKind::Add))
-        return;
-    TTableClassSetF editor(ctx_, QString(), this);
-    editor.exec();
-    refresh();
-}
-
-void TTableClassInfF::modifyClass()
-{
-    const QString name = grid_->currentText(0);
-    if (name.isEmpty()) {
-        warn(this, kChooseRowFirst);
-        return;
-    }
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kTableClassModule, AuthKind::Modify))
-        return;
-    TTableClassSetF editor(ctx_, name, this);
-    editor.exec();
-    refresh();
-}
-
-void TTableClassInfF::deleteClass()
-{
-    const QString name = grid_->currentText(0);
-    if (name.isEmpty()) {
-        warn(this, kChooseRowFirst);
-        return;
-    }
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kTableClassModule, AuthKind::Delete))
-        return;
-    runService(this, [&](bool confirmed) {
-        return deleteTableClass(ctx_.db, ctx_.clock, name, ctx_.session.operatorName, confirmed);
-    });
-    refresh();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -275,8 +234,7 @@ TTableSetF::TTableSetF(VenueContext context, const QString &tableName, QWidget *
         tableClass_->setCurrentText(QString());
     }
     classChosen();
-    markRequiredFields(this);
-    new EditingKeys(this);
+    installFormBehaviour(this);
 }
 
 void TTableSetF::classChosen()
@@ -335,100 +293,65 @@ void TTableSetF::save()
 // ---------------------------------------------------------------------------------------
 // Table list
 
-TTableInfF::TTableInfF(VenueContext context, QWidget *parent) : QDialog(parent), ctx_(context)
+RecordList::Spec TTableInfF::listSpec(const VenueContext &ctx, TTableInfF *self)
 {
-    setObjectName(QStringLiteral("TTableInfF"));
-    setWindowTitle(QStringLiteral("桌台设置"));
-    classFilter_ = makeCombo(this, QStringLiteral("Cmb_TableType"), QStringLiteral("桌台类型"), false);
-    grid_ = new SortableGrid({QStringLiteral("桌台编号"), QStringLiteral("桌台名称"), QStringLiteral("桌台类型"),
-                              QStringLiteral("灯控编号"), QStringLiteral("服务生"), QStringLiteral("灯光状态"),
-                              QStringLiteral("备注")},
-                             this);
-    grid_->setObjectName(QStringLiteral("Grid_Table"));
-    auto *add = makeButton(this, QStringLiteral("Btn_Add"), QStringLiteral("添加"));
-    auto *modify = makeButton(this, QStringLiteral("Btn_Modify"), QStringLiteral("修改"));
-    auto *remove = makeButton(this, QStringLiteral("Btn_Delete"), QStringLiteral("删除"));
-    auto *excel = makeButton(this, QStringLiteral("Btn_Excel"), QStringLiteral("导出Excel"));
-    auto *close = makeButton(this, QStringLiteral("Btn_Close"), QStringLiteral("关闭"));
+    RecordList::Spec spec;
+    spec.name = QStringLiteral("TTableInfF");
+    spec.title = QStringLiteral("桌台设置");
+    spec.module = kTableModule;
+    spec.columns = {{QStringLiteral("桌台编号")},
+                    {QStringLiteral("桌台名称")},
+                    {QStringLiteral("桌台类型")},
+                    {QStringLiteral("灯控编号"), Column::Number},
+                    {QStringLiteral("服务生")},
+                    {QStringLiteral("灯光状态")},
+                    {QStringLiteral("备注")}};
+    // The filter box exists once the window is built; its first rows come after that.
+    spec.rows = [self] { return self->tableRows(); };
+    spec.loadOnCreate = false;
+    spec.edit = [ctx](QWidget *parent, const QVariant &name) {
+        TTableSetF editor(ctx, name.toString(), parent);
+        editor.exec();
+    };
+    spec.refuseModify = [ctx](const QVariant &name) {
+        const VenueOutcome editable = checkTableEditable(ctx.db, name.toString());
+        return editable.ok() ? QString() : editable.message;
+    };
+    spec.remove = [ctx](const QVariant &name, bool confirmed) {
+        return lanvira::deleteTable(ctx.db, ctx.clock, name.toString(), ctx.session.operatorName, confirmed);
+    };
+    return spec;
+}
 
+TTableInfF::TTableInfF(VenueContext context, QWidget *parent) : RecordList(context, listSpec(context, this), parent)
+{
+    classFilter_ = makeCombo(this, QStringLiteral("Cmb_TableType"), QStringLiteral("桌台类型"), false);
     auto *filter = new QHBoxLayout;
     filter->addWidget(new QLabel(QStringLiteral("桌台类型："), this));
     filter->addWidget(classFilter_);
     filter->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(filter);
-    layout->addWidget(grid_);
-    layout->addLayout(buttonRow({add, modify, remove, excel, close}));
-
-    connect(add, &QPushButton::clicked, this, &TTableInfF::addTable);
-    connect(modify, &QPushButton::clicked, this, &TTableInfF::modifyTable);
-    connect(remove, &QPushButton::clicked, this, &TTableInfF::deleteTable);
-    connect(excel, &QPushButton::clicked, this,
-            [this] { grid_->exportToExcel(this, windowTitle(), ctx_.outputDir); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grid_, &QTableView::doubleClicked, this, &TTableInfF::modifyTable);
-    connect(classFilter_, &QComboBox::currentIndexChanged, this, &TTableInfF::refresh);
+    topArea()->addLayout(filter);
+    connect(classFilter_, &QComboBox::currentIndexChanged, this, &RecordList::refresh);
     refresh();
 }
 
-void TTableInfF::refresh()
+QList<ListRow> TTableInfF::tableRows()
 {
+    // The filter offers the classes as they are now, keeping the choice.
     const QString chosen = classFilter_->currentText();
     {
         const QSignalBlocker block(classFilter_);
         classFilter_->clear();
         classFilter_->addItem(kAllTableClasses);
-        classFilter_->addItems(tableClassNames(ctx_.db));
+        classFilter_->addItems(tableClassNames(context().db));
         const int keep = classFilter_->findText(chosen);
         classFilter_->setCurrentIndex(keep < 0 ? 0 : keep);
     }
-    grid_->clearRows();
-    for (const TableRow &t : tableList(ctx_.db, classFilter_->currentText()))
-        grid_->addRow({t.number, t.name, t.tableClass, QString::number(t.channel), t.waiter,
-                       t.lamp == 1 ? QStringLiteral("开") : QStringLiteral("关"), t.memo});
-}
-
-void TTableInfF::addTable()
-{
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kTableModule, AuthKind::Add))
-        return;
-    TTableSetF editor(ctx_, QString(), this);
-    editor.exec();
-    refresh();
-}
-
-void TTableInfF::modifyTable()
-{
-    const QString name = grid_->currentText(1);
-    if (name.isEmpty()) {
-        warn(this, kChooseRowFirst);
-        return;
-    }
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kTableModule, AuthKind::Modify))
-        return;
-    const VenueOutcome editable = checkTableEditable(ctx_.db, name);
-    if (!editable.ok()) {
-        warn(this, editable.message);
-        return;
-    }
-    TTableSetF editor(ctx_, name, this);
-    editor.exec();
-    refresh();
-}
-
-void TTableInfF::deleteTable()
-{
-    const QString name = grid_->currentText(1);
-    if (name.isEmpty()) {
-        warn(this, kChooseRowFirst);
-        return;
-    }
-    if (!authorise(this, ctx_.db, ctx_.clock, ctx_.session, kTableModule, AuthKind::Delete))
-        return;
-    runService(this, [&](bool confirmed) {
-        return lanvira::deleteTable(ctx_.db, ctx_.clock, name, ctx_.session.operatorName, confirmed);
-    });
-    refresh();
+    QList<ListRow> rows;
+    for (const TableRow &t : tableList(context().db, classFilter_->currentText()))
+        rows << ListRow{t.name, {t.number, t.name, t.tableClass, t.channel, t.waiter,
+                                 t.lamp == 1 ? QStringLiteral("开") : QStringLiteral("关"), t.memo}};
+    return rows;
 }
 
 } // namespace lanvira::ui

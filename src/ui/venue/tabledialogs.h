@@ -33,21 +33,15 @@ private:
     QLineEdit *memo_;
 };
 
-class TTableClassInfF : public QDialog {
+// The class list, with the consumption classes of the chosen class beside it.
+class TTableClassInfF : public RecordList {
     Q_OBJECT
 public:
     explicit TTableClassInfF(VenueContext context, QWidget *parent = nullptr);
-    void refresh();
-    void addClass();
-    void modifyClass();
-    void deleteClass();
-    SortableGrid *grid() const { return grid_; }
 
 private:
-    void showConsumptionClasses();
+    void showConsumptionClasses(const QVariant &className);
 
-    VenueContext ctx_;
-    SortableGrid *grid_;
     QListWidget *consumptionClasses_;
 };
 
@@ -73,20 +67,17 @@ private:
     QLineEdit *memo_;
 };
 
-class TTableInfF : public QDialog {
+// The table list, filtered by table class.
+class TTableInfF : public RecordList {
     Q_OBJECT
 public:
     explicit TTableInfF(VenueContext context, QWidget *parent = nullptr);
-    void refresh();
-    void addTable();
-    void modifyTable();
-    void deleteTable();
-    SortableGrid *grid() const { return grid_; }
 
 private:
-    VenueContext ctx_;
-    QComboBox *classFilter_;
-    SortableGrid *grid_;
+    static Spec listSpec(const VenueContext &ctx, TTableInfF *self);
+    QList<ListRow> tableRows();
+
+    QComboBox *classFilter_ = nullptr;
 };
 
 } // namespace lanvira::ui
