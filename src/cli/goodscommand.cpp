@@ -56,6 +56,7 @@ struct NumberField {
     const char *option;
     double GoodsRecord::*field;
     bool mayBeNegative;
+    bool money = false;
 };
 
 const TextField kTextFields[] = {
@@ -66,8 +67,8 @@ const TextField kTextFields[] = {
 };
 
 const NumberField kNumberFields[] = {
-    {"purchase-price", &GoodsRecord::purchasePrice, true}, {"sale-price", &GoodsRecord::salePrice, true},
-    {"takeaway-price", &GoodsRecord::takeAwayPrice, true}, {"upper-limit", &GoodsRecord::upperLimit, true},
+    {"purchase-price", &GoodsRecord::purchasePrice, true, true}, {"sale-price", &GoodsRecord::salePrice, true, true},
+    {"takeaway-price", &GoodsRecord::takeAwayPrice, true, true}, {"upper-limit", &GoodsRecord::upperLimit, true},
     {"lower-limit", &GoodsRecord::lowerLimit, true},       {"points", &GoodsRecord::exchangePoints, false},
     {"commission", &GoodsRecord::commissionPercent, false},
 };
@@ -81,7 +82,10 @@ bool applyOptions(const QCommandLineParser &parser, GoodsRecord *r)
             r->*f.field = parser.value(name).trimmed();
     }
     for (const NumberField &f : kNumberFields) {
-        if (!numberOption(parser, QString::fromUtf8(f.option), &(r->*f.field), f.mayBeNegative))
+        const QString name = QString::fromUtf8(f.option);
+        const bool ok = f.money ? moneyOption(parser, name, &(r->*f.field), f.mayBeNegative)
+                                : numberOption(parser, name, &(r->*f.field), f.mayBeNegative);
+        if (!ok)
             return false;
     }
     if (parser.isSet(QStringLiteral("member"))) {

@@ -4,6 +4,7 @@
 
 #include "cli.h"
 #include "common/clock.h"
+#include "common/money.h"
 
 #include <QJsonObject>
 #include <QLocale>
@@ -27,6 +28,23 @@ inline bool numberOption(const QCommandLineParser &parser, const QString &name, 
         return false;
     }
     *value = v;
+    return true;
+}
+
+// A money option through the one money parser: plain decimal text with at most two
+// decimals, within the width of a money field.
+inline bool moneyOption(const QCommandLineParser &parser, const QString &name, double *value, bool mayBeNegative)
+{
+    if (!parser.isSet(name))
+        return true;
+    MoneyRules rules;
+    rules.allowNegative = mayBeNegative;
+    const ParsedMoney parsed = parseMoney(parser.value(name), rules);
+    if (!parsed.ok()) {
+        printError(QStringLiteral("--%1: %2").arg(name, moneyErrorMessage(parsed.error, rules)));
+        return false;
+    }
+    *value = parsed.value;
     return true;
 }
 

@@ -101,7 +101,7 @@ int runStockIn(const QStringList &arguments)
             return kExitUsage;
         }
         if (!numberOption(parser, QStringLiteral("count"), &request.count, false) ||
-            !numberOption(parser, QStringLiteral("price"), &request.price, false))
+            !moneyOption(parser, QStringLiteral("price"), &request.price, false))
             return kExitUsage;
         if (request.count <= 0) {
             printError(QStringLiteral("--count takes a quantity above 0"));

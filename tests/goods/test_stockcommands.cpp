@@ -113,6 +113,9 @@ void TestStockCommands::refusals_data()
     QTest::newRow("goods without action") << "goods --name x" << 2 << "say list, add, modify or delete";
     QTest::newRow("price inf") << "goods add --name 新品 --category 饮料 --sale-price inf" << 2 << "--sale-price";
     QTest::newRow("price 1e3") << "goods add --name 新品 --category 饮料 --sale-price 1e3" << 2 << "--sale-price";
+    QTest::newRow("price with three decimals") << "goods add --name 新品 --category 饮料 --sale-price 1.234" << 2
+                                               << "--sale-price";
+    QTest::newRow("stock-in price nan") << "stock-in --goods 可乐 --count 1 --price nan" << 2 << "--price";
     QTest::newRow("unknown category") << "goods add --name 新品 --category 家电" << 1 << "请输入所属类别！";
     QTest::newRow("delete the voucher") << "goods delete --name 1元代金券" << 1 << "此商品为系统默认商品，不能删除！";
     QTest::newRow("modify unknown goods") << "goods modify --name 雪碧" << 2 << "no goods named 雪碧";
