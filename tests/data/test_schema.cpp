@@ -141,7 +141,7 @@ QList<ExpectedTable> expectedTables()
         {"Stocks", -1, l({"s_gn", "s_GC"})},
         {"Bar_Stocks", 0, l({"s_gn", "s_gc", "bar_name"})},
         {"InHistory", 0, l({"sl_id", "IH_Gn", "IH_Count", "IH_Price", "IH_Date"})},
-        {"OutHistory", -1, l({"P_Id", "CM_Name", "CM_OutCount", "CM_GetOp", "CM_OutTime", "Cm_OutType", "CM_OutOp",
+        {"OutHistory", 8, l({"P_Id", "CM_Name", "CM_OutCount", "CM_GetOp", "CM_OutTime", "Cm_OutType", "CM_OutOp",
                               "CM_OutUndefined"})},
         {"OutSaleRecord", 0, l({"OS_ID", "CM_Name", "OS_SaleCount", "OS_SalePrice", "OS_Fee", "OS_Time", "OS_OP",
                                 "OS_TCR", "OS_TCE", "OS_TC", "OS_State", "OS_Barcounter", "OS_MID", "OS_FeeTIme",

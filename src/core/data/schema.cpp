@@ -91,8 +91,8 @@ const char *const kTables[] = {
     "Stocks: s_gn T, s_GC N",
     "Bar_Stocks: s_gn T, s_gc N, bar_name T",
     "InHistory: sl_id A, IH_Gn T, IH_Count N, IH_Price N, IH_Date D",
-    "OutHistory: OH_ID A, P_Id T, CM_Name T, CM_OutCount N, CM_GetOp T, CM_OutTime D, Cm_OutType I=0, CM_OutOp T, "
-    "CM_OutUndefined M",
+    "OutHistory: P_Id T, CM_Name T, CM_OutCount N, CM_GetOp T, CM_OutTime D, Cm_OutType I=0, CM_OutOp T, "
+    "CM_OutUndefined M, OH_ID A",
     "OutSaleRecord: OSR_ID A, OS_ID T, CM_Name T, OS_SaleCount N, OS_SalePrice N, OS_Fee N, OS_Time D, OS_OP T, "
     "OS_TCR T, OS_TCE N, OS_TC I=0, OS_State I, OS_Barcounter T, OS_MID T, OS_FeeTIme D, os_sfr T",
     "OutSaleBackRecord: OSBR_ID A, osb_id T, cm_name T, os_backCount N, os_BackJE N, OS_Reseaon T, OS_Op T, "
