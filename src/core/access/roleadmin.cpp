@@ -19,20 +19,9 @@ QString roleExistsMessage(const QString &name)
     return name + QStringLiteral(" 角色已经存在，请重新输入角色名称！");
 }
 
-AdminOutcome refused(const QString &message, const QString &focus = QString())
-{
-    return {AdminStep::Refused, message, focus};
-}
-
-AdminOutcome question(const QString &message)
-{
-    return {AdminStep::Confirm, message, QString()};
-}
-
-AdminOutcome done(const QString &message)
-{
-    return {AdminStep::Done, message, QString()};
-}
+using maintenance::done;
+using maintenance::question;
+using maintenance::refused;
 
 bool roleExists(Db &db, const QString &name)
 {

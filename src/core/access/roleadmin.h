@@ -2,6 +2,8 @@
 // back, and the save, rename and delete operations with their messages.
 #pragma once
 
+#include "common/maintenance.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -51,14 +53,6 @@ struct ScopeTicks {
 QString buildAuthorisationScope(const ScopeTicks &ticks, const QList<MenuCommand> &catalogue);
 ScopeTicks parseAuthorisationScope(const QString &scope, const QList<MenuCommand> &catalogue);
 
-enum class AdminStep { Refused, Confirm, Done };
-
-struct AdminOutcome {
-    AdminStep step = AdminStep::Refused;
-    QString message;    // refusal, question or success text
-    QString focusField; // "number", "account", "role", "password", "name"
-    bool ok() const { return step == AdminStep::Done; }
-};
 
 struct RoleSaveRequest {
     QString loadedName; // empty in add mode: the role being modified otherwise

@@ -21,11 +21,6 @@ QString numberText(double value)
     return QString::number(value, 'g', 15);
 }
 
-bool exists(Db &db, const QString &sql, const QVariantList &params)
-{
-    return db.scalar(sql, params).isValid();
-}
-
 } // namespace goods
 
 namespace {

@@ -3,7 +3,7 @@
 // as the role and operator maintenance, so the dialogs handle both alike.
 #pragma once
 
-#include "access/roleadmin.h"
+#include "common/maintenance.h"
 
 namespace lanvira {
 
