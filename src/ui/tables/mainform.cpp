@@ -17,6 +17,7 @@
 #include "shell/leftpanel.h"
 #include "shell/skins.h"
 #include "access/splash.h"
+#include "tables/deskcommands.h"
 #include "tables/rowactions.h"
 #include "tables/tableboard.h"
 #include "venue/modedialogs.h"
@@ -88,6 +89,7 @@ TMainForm::TMainForm(DeskContext &context, std::unique_ptr<RowActions> actions, 
     buildCentre();
     buildStatusBar();
     registerCommands();
+    registerPartCommands();
     buildMenus();
     applyRoleLayout();
     applyDisplaySettings();
@@ -241,6 +243,15 @@ void TMainForm::registerCommands()
         TSysUserInfF window(listContext(ctx_), this);
         window.exec();
     });
+}
+
+void TMainForm::registerPartCommands()
+{
+    registerRunningTableCommands(*this, ctx_);
+    registerGoodsCommands(*this, ctx_);
+    registerMemberCommands(*this, ctx_);
+    registerShiftCommands(*this, ctx_);
+    registerSettingsCommands(*this, ctx_);
 }
 
 void TMainForm::buildMenus()

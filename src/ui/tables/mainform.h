@@ -85,6 +85,8 @@ private:
     void buildCentre();
     void buildStatusBar();
     void registerCommands();
+    // The commands of the desk's parts (deskcommands.h).
+    void registerPartCommands();
     void buildMenus();
     void updateCommandStates();
     void applyRoleLayout();

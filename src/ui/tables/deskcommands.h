@@ -1,0 +1,16 @@
+// Each part of the desk registers its own commands, row commands and panels with the main
+// window from one function in its own folder; the frame only calls them in turn.
+#pragma once
+
+namespace lanvira::ui {
+
+struct DeskContext;
+class TMainForm;
+
+void registerRunningTableCommands(TMainForm &window, DeskContext &context); // tables/runningcommands.cpp
+void registerGoodsCommands(TMainForm &window, DeskContext &context);        // goods/goodscommands.cpp
+void registerMemberCommands(TMainForm &window, DeskContext &context);       // members/membercommands.cpp
+void registerShiftCommands(TMainForm &window, DeskContext &context);        // shift/shiftcommands.cpp
+void registerSettingsCommands(TMainForm &window, DeskContext &context);     // settings/settingscommands.cpp
+
+} // namespace lanvira::ui
