@@ -426,8 +426,11 @@ void TestMainWindow::contextMenuRules()
         {DepositTopUp, expected.depositTopUp},     {TemporaryLamp, expected.tempLamp},
         {ResendOn, expected.resendOn},             {ResendOff, expected.resendOff},
         {Reminder, expected.reminder}};
+    // Pause, resume, restore, the top-up and the card change come with the window; the other
+    // operations are plugged in by their parts.
+    const QStringList later{MergeCheckout, CancelMerge, ChangeTable, Reminder};
     for (const auto &[entry, rule] : rules) {
-        const bool plugged = registered || !operations.contains(entry);
+        const bool plugged = registered || !later.contains(entry);
         QVERIFY2(w->boardAction(entry)->isEnabled() == (rule && plugged), qPrintable(entry));
     }
     // The entries stand in their order.

@@ -268,13 +268,10 @@ void BoardPanel::followEntry(const BoardRow &row, const BoardEntryOutcome &outco
         openTable(row);
         return;
     case BoardEntry::RoundsDialog: {
-        if (!roundsDialog_) {
-            warn(window(), QStringLiteral("加局/结账功能尚未提供。"));
-            return;
-        }
         refresh();
         const BoardRow fresh = rowOf(row.tableName).value_or(row);
-        if (roundsDialog_(window(), fresh))
+        // Without a rounds dialog plugged in the table goes straight on to checkout.
+        if (!roundsDialog_ || roundsDialog_(window(), fresh))
             followEntry(fresh, checkoutEntryFor(fresh, boardOperator()));
         else
             refresh();
