@@ -75,6 +75,8 @@ public:
     void setRoundsDialog(std::function<bool(QWidget *parent, const BoardRow &row)> dialog);
     // Quick find: a letter or digit typed in the window.
     void setQuickFind(std::function<void(QChar)> quickFind);
+    // The open and checkout dialogs of the board (for commands that lead on to checkout).
+    RowActions &rowActions() const { return *actions_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -19,7 +19,6 @@
 
 #include <QLineEdit>
 #include <QPointer>
-#include <memory>
 
 namespace lanvira::ui {
 namespace {
@@ -116,7 +115,6 @@ void registerRunningTableCommands(TMainForm &window, DeskContext &context)
     DeskContext *ctx = &context;
     TMainForm *w = &window;
     auto *timing = new TimingService(context.db, context.clock, &context.lamps, &context.notifier, &window);
-    std::shared_ptr<RowActions> actions = createRowActions(context);
 
     window.setRowCommand(boardmenu::Pause,
                          [w, ctx, timing](QWidget *, const BoardRow &row) { runTiming(*w, *ctx, *timing, row, false); });
@@ -124,8 +122,8 @@ void registerRunningTableCommands(TMainForm &window, DeskContext &context)
                          [w, ctx, timing](QWidget *, const BoardRow &row) { runTiming(*w, *ctx, *timing, row, true); });
     window.setRowCommand(boardmenu::RestoreCheckout,
                          [w, ctx](QWidget *, const BoardRow &row) { restore(*w, *ctx, row); });
-    window.setRowCommand(boardmenu::ChangeCard, [w, ctx, actions](QWidget *, const BoardRow &row) {
-        changeCard(*w, *ctx, *actions, row);
+    window.setRowCommand(boardmenu::ChangeCard, [w, ctx](QWidget *, const BoardRow &row) {
+        changeCard(*w, *ctx, w->rowActions(), row);
     });
     window.setRowCommand(boardmenu::DepositTopUp, [w, ctx](QWidget *, const BoardRow &row) {
         // Stays on top while the operator goes on working at the board.
