@@ -2,14 +2,18 @@
 #include "tables/deskcommands.h"
 
 #include "common/deskcontext.h"
+#include "common/recordlist.h"
+#include "goods/goodslists.h"
 #include "tables/mainform.h"
 
 namespace lanvira::ui {
 
 void registerGoodsCommands(TMainForm &window, DeskContext &context)
 {
-    (void)window;
-    (void)context;
+    window.addCommand(kGoodsModule, [&window, &context] {
+        TConsumerGoodsInfF list(listContext(context), &window);
+        list.exec();
+    });
 }
 
 } // namespace lanvira::ui
