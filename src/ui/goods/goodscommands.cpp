@@ -4,6 +4,7 @@
 #include "common/deskcontext.h"
 #include "common/recordlist.h"
 #include "goods/goodslists.h"
+#include "stock/stockindialogs.h"
 #include "tables/mainform.h"
 
 namespace lanvira::ui {
@@ -12,6 +13,10 @@ void registerGoodsCommands(TMainForm &window, DeskContext &context)
 {
     window.addCommand(kGoodsModule, [&window, &context] {
         TConsumerGoodsInfF list(listContext(context), &window);
+        list.exec();
+    });
+    window.addCommand(kStockInModule, [&window, &context] {
+        TStorageInfF list(listContext(context), &window);
         list.exec();
     });
 }
