@@ -5,6 +5,7 @@
 #include "common/recordlist.h"
 #include "goods/goodslists.h"
 #include "stock/stockindialogs.h"
+#include "stock/stockstatedialogs.h"
 #include "tables/mainform.h"
 
 namespace lanvira::ui {
@@ -17,6 +18,10 @@ void registerGoodsCommands(TMainForm &window, DeskContext &context)
     });
     window.addCommand(kStockInModule, [&window, &context] {
         TStorageInfF list(listContext(context), &window);
+        list.exec();
+    });
+    window.addCommand(kStockStateCommand, [&window, &context] {
+        TStorageStateInfF list(listContext(context), &window);
         list.exec();
     });
 }
