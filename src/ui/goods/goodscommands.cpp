@@ -4,6 +4,7 @@
 #include "common/deskcontext.h"
 #include "common/recordlist.h"
 #include "goods/goodslists.h"
+#include "stock/issuedialogs.h"
 #include "stock/stockindialogs.h"
 #include "stock/stockstatedialogs.h"
 #include "tables/mainform.h"
@@ -22,6 +23,10 @@ void registerGoodsCommands(TMainForm &window, DeskContext &context)
     });
     window.addCommand(kStockStateCommand, [&window, &context] {
         TStorageStateInfF list(listContext(context), &window);
+        list.exec();
+    });
+    window.addCommand(kIssueModule, [&window, &context] {
+        TSaleOutInF list(listContext(context), &window);
         list.exec();
     });
 }
