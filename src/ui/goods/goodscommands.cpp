@@ -5,6 +5,7 @@
 #include "common/recordlist.h"
 #include "goods/goodslists.h"
 #include "stock/issuedialogs.h"
+#include "stock/returndialogs.h"
 #include "stock/stockindialogs.h"
 #include "stock/stockstatedialogs.h"
 #include "tables/mainform.h"
@@ -27,6 +28,10 @@ void registerGoodsCommands(TMainForm &window, DeskContext &context)
     });
     window.addCommand(kIssueModule, [&window, &context] {
         TSaleOutInF list(listContext(context), &window);
+        list.exec();
+    });
+    window.addCommand(kReturnModule, [&window, &context] {
+        TBackInputInfF list(listContext(context), &window);
         list.exec();
     });
 }
