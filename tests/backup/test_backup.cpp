@@ -3,6 +3,7 @@
 // file holds the four tables), the names and pruning of dated copies, and restoring the
 // embedded database (foreign and damaged files refused, the old database kept, a database
 // in use refused, the safety copy).
+#include "backup/autobackup.h"
 #include "backup/backup.h"
 #include "backup/backupsettings.h"
 #include "backup/restore.h"
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void copyIsPrivateAndReplacesTheMinutesCopy();
     void dumpRestoresIntoAnEmptyDatabase();
     void closeTimeCopy();
+    void automaticBackupCopiesAndPrunesEachRun();
+    void automaticBackupReportsAFolderItCannotMake();
     void refusedFilesKeepTheDatabase_data();
     void refusedFilesKeepTheDatabase();
     void restoreReplacesAndKeepsASafetyCopy();
@@ -344,6 +347,62 @@ void TestBackup::closeTimeCopy()
     const QStringList made = QDir(dir.path()).entryList(QDir::Files);
     QCOMPARE(made, currentDialect() == Dialect::Sqlite ? QStringList{QStringLiteral("QZ_Mis_Db2026-12-012301.db")}
                                                        : QStringList());
+}
+
+void TestBackup::automaticBackupCopiesAndPrunesEachRun()
+{
+    TestDb t(currentDialect(), Content::ReferenceRows);
+    QTemporaryDir dir;
+    FixedClock clock(QDateTime(QDate(2026, 12, 20), QTime(9, 4)));
+    const QString old = dir.filePath(backupStem(QDateTime(QDate(2026, 12, 5), QTime(8, 0))) + QStringLiteral(".db"));
+    const auto plant = [&old] {
+        QFile f(old);
+        return f.open(QIODevice::WriteOnly);
+    };
+    QVERIFY(plant());
+    QStringList copies;
+    QStringList failures;
+    QObject receiver;
+    {
+        AutoBackup worker(t.config(), dir.path(), std::chrono::milliseconds(300), clock);
+        connect(&worker, &AutoBackup::copied, &receiver, [&](const QStringList &files) { copies << files; });
+        connect(&worker, &AutoBackup::failed, &receiver, [&](const QString &m) { failures << m; });
+        worker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!copies.isEmpty(), 30000);
+        QVERIFY(!QFile::exists(old));
+        // The next run prunes again: a copy that turned 15 days old meanwhile goes too.
+        QVERIFY(plant());
+        const int before = copies.size();
+        QTRY_VERIFY_WITH_TIMEOUT(copies.size() > before, 30000);
+        QVERIFY(!QFile::exists(old));
+        worker.stop();
+        QVERIFY(!worker.isRunning());
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QVERIFY(copies.constFirst().endsWith(QStringLiteral("QZ_Mis_Db2026-12-200904") +
+                                         (currentDialect() == Dialect::Sqlite ? QStringLiteral(".db")
+                                                                              : QStringLiteral(".dump"))));
+}
+
+void TestBackup::automaticBackupReportsAFolderItCannotMake()
+{
+    TestDb t(currentDialect(), Content::ReferenceRows);
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FixedClock clock(QDateTime(QDate(2026, 12, 20), QTime(9, 4)));
+    QStringList failures;
+    QObject receiver;
+    AutoBackup worker(t.config(), dir.filePath(QStringLiteral("file/backup")), std::chrono::milliseconds(50), clock);
+    connect(&worker, &AutoBackup::failed, &receiver, [&](const QString &m) { failures << m; });
+    worker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!failures.isEmpty(), 10000);
+    QCOMPARE(failures.constFirst(), QStringLiteral("目录") + dir.filePath(QStringLiteral("file/backup")) +
+                                        QStringLiteral("创建失败！"));
+    // The worker ends on it instead of failing again every interval.
+    QTRY_VERIFY_WITH_TIMEOUT(!worker.isRunning(), 10000);
+    QCOMPARE(failures.size(), 1);
 }
 
 void TestBackup::refusedFilesKeepTheDatabase_data()
