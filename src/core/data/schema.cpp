@@ -307,15 +307,19 @@ const TableDef *findTable(const QString &name)
     return nullptr;
 }
 
+QString createTableStatement(const TableDef &table, Dialect dialect)
+{
+    QStringList cols;
+    for (const ColumnDef &c : table.columns)
+        cols << columnSql(c, dialect);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, cols.join(QStringLiteral(", ")));
+}
+
 QStringList schemaStatements(Dialect dialect)
 {
     QStringList out;
-    for (const TableDef &t : schemaTables()) {
-        QStringList cols;
-        for (const ColumnDef &c : t.columns)
-            cols << columnSql(c, dialect);
-        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
-    }
+    for (const TableDef &t : schemaTables())
+        out << createTableStatement(t, dialect);
     for (const IndexDef &ix : schemaIndexes()) {
         QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                           .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, ix.table,
