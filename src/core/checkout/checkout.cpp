@@ -9,7 +9,6 @@
 #include "common/clock.h"
 #include "common/logs.h"
 #include "common/money.h"
-#include "common/password.h"
 #include "common/timetext.h"
 #include "data/db.h"
 #include "data/parameters.h"
@@ -143,12 +142,13 @@ CheckoutOutcome CheckoutService::validate(const CheckoutRequest &r, const Checko
     if (bill.hasCard()) {
         if (r.cardPassword.isEmpty())
             return refuse(checkoutmsg::NoPassword, checkoutfield::Password);
-        const QString stored = db_.scalar(QStringLiteral("SELECT M_Password FROM Member WHERE M_id = :v1"),
-                                          {bill.card.card})
-                                   .toString();
-        const CardCheck card = checkCardForUse(db_, clock_, bill.card.card, false);
-        if (!card.card.found || !passwordMatches(stored, r.cardPassword))
+        const CardCheck card = checkCard(db_, clock_, bill.card.card, false, CardUse::Payment);
+        if (!card.card.found)
             return refuse(checkoutmsg::WrongPassword, checkoutfield::Password);
+        // Wrong passwords count towards the card's lock.
+        const CardPasswordCheck password = checkCardPassword(db_, clock_, bill.card.card, r.cardPassword);
+        if (!password.ok)
+            return refuse(password.message, checkoutfield::Password);
         if (!card.ok)
             return refuse(card.message, checkoutfield::Password);
         balance = card.card.balance;

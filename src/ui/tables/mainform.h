@@ -77,6 +77,10 @@ public:
     void setQuickFind(std::function<void(QChar)> quickFind);
     // The open and checkout dialogs of the board (for commands that lead on to checkout).
     RowActions &rowActions() const { return *actions_; }
+    // The bar's pending-issue list (Bslv1), filled by the goods part.
+    QTreeWidget *pendingIssueList() const { return pendingIssues_; }
+    // The value label of a status-bar panel by its caption ("当前对象" …); null when none.
+    QLabel *statusPanel(const QString &caption) const { return status_.value(caption); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
