@@ -353,6 +353,7 @@ void TestRunningWindow::quickFindOnTyping()
     QTest::keyClick(find->box(), Qt::Key_Return);
     QCOMPARE(w->board()->selectedTable(), QStringLiteral("大厅1"));
     QVERIFY(!find->isVisible());
+    QVERIFY(w->board()->listView()->hasFocus());
     QCOMPARE(find->box()->text(), QString()); // closing empties the box
 
     // No match: the window stays; emptying the box closes it.

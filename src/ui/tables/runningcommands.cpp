@@ -18,6 +18,8 @@
 #include "tables/timing.h"
 
 #include <QLineEdit>
+#include <QListView>
+#include <QTreeView>
 #include <QPointer>
 
 namespace lanvira::ui {
@@ -148,6 +150,10 @@ void registerRunningTableCommands(TMainForm &window, DeskContext &context)
                 return false;
             w->board()->selectTable(names.at(found));
             w->activateWindow();
+            QWidget *view = w->board()->layoutMode() == BoardLayout::List
+                                ? static_cast<QWidget *>(w->board()->listView())
+                                : static_cast<QWidget *>(w->board()->iconView());
+            view->setFocus();
             return true;
         },
         &window);
