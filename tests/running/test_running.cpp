@@ -522,6 +522,14 @@ void TestRunning::restoreRefusals()
              restoremsg::MergedOrMoved);
     QCOMPARE(tableState(*t), 0);
 
+    // A table the guest left by a change of table: its bill was settled on the new table.
+    const QString left = desk.open(QStringLiteral("4号台"), at(20, 0));
+    t->execute(QStringLiteral("UPDATE PlayRecord SET P_State = 3, p_parentid = 'elsewhere', P_EndTime = :v1, "
+                              "P_CashTime = :v1 WHERE P_ID = :v2"),
+               {dateTimeText(at(21, 0)), left});
+    t->execute(QStringLiteral("UPDATE TableInf SET T_CurrentState = 0 WHERE T_Name = '4号台'"));
+    QCOMPARE(checkRestore(*t, clock, QStringLiteral("4号台")).message, restoremsg::MergedOrMoved);
+
     // A table that has a new guest is not restored over him.
     const QString played = desk.open(QStringLiteral("3号台"), at(20, 0));
     QVERIFY(checkout(desk, played, at(21, 0), 300).ok);
