@@ -22,6 +22,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,6 +154,8 @@ private Q_SLOTS:
     void initTestCase_data() { addDialectRows(); }
     void initTestCase() { QGuiApplication::setQuitOnLastWindowClosed(false); }
     void goodsListAndDelete();
+    void exportTitles_data();
+    void exportTitles();
     void stockInAndRefusedDelete();
     void stockStatusColoursAndTransfer();
     void pendingListIssueAll();
@@ -181,6 +185,37 @@ void TestStockDialogs::goodsListAndDelete()
     QCOMPARE(boxes.texts.takeLast(), QStringLiteral("您是否要删除瓜子的基本信息？"));
     QCOMPARE(rowOfKey(list.grid(), kSeeds), -1);
     QVERIFY(!goodsRecord(*h.t, kSeeds));
+}
+
+void TestStockDialogs::exportTitles_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("goods") << 0 << QStringLiteral("消费类商品列表_2026-12-16.xlsx");
+    QTest::newRow("partners") << 1 << QStringLiteral("往来客户列表_2026-12-16.xlsx");
+    QTest::newRow("stock-in") << 2 << QStringLiteral("直接入库清单_2026-12-16.xlsx");
+    QTest::newRow("stock status") << 3 << QStringLiteral("库存状态清单_2026-12-16.xlsx");
+    QTest::newRow("issues") << 4 << QStringLiteral("销售出库列表_2026-12-16.xlsx");
+    QTest::newRow("returns") << 5 << QStringLiteral("退货入库清单_2026-12-16.xlsx");
+}
+
+void TestStockDialogs::exportTitles()
+{
+    QFETCH(int, window);
+    QFETCH(QString, file);
+    Hall h(currentDialect());
+    std::unique_ptr<RecordList> list;
+    switch (window) {
+    case 0: list = std::make_unique<TConsumerGoodsInfF>(h.ctx()); break;
+    case 1: list = std::make_unique<TCustomerInf_PrvF>(h.ctx()); break;
+    case 2: list = std::make_unique<TStorageInfF>(h.ctx()); break;
+    case 3: list = std::make_unique<TStorageStateInfF>(h.ctx()); break;
+    case 4: list = std::make_unique<TSaleOutInF>(h.ctx()); break;
+    default: list = std::make_unique<TBackInputInfF>(h.ctx()); break;
+    }
+    Boxes boxes({0, 1}); // export: 是; open it now: 否
+    list->exportRows();
+    QVERIFY2(QFileInfo::exists(QDir(h.dir.path()).filePath(file)), qPrintable(boxes.texts.join(QLatin1Char('|'))));
 }
 
 void TestStockDialogs::stockInAndRefusedDelete()
