@@ -21,7 +21,9 @@
 #include "testdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -154,6 +156,9 @@ private Q_SLOTS:
     void initTestCase_data() { addDialectRows(); }
     void initTestCase() { QGuiApplication::setQuitOnLastWindowClosed(false); }
     void goodsListAndDelete();
+    void modifyOpensTheRightEditor_data();
+    void modifyOpensTheRightEditor();
+    void goodsPicker();
     void exportTitles_data();
     void exportTitles();
     void stockInAndRefusedDelete();
@@ -185,6 +190,69 @@ void TestStockDialogs::goodsListAndDelete()
     QCOMPARE(boxes.texts.takeLast(), QStringLiteral("您是否要删除瓜子的基本信息？"));
     QCOMPARE(rowOfKey(list.grid(), kSeeds), -1);
     QVERIFY(!goodsRecord(*h.t, kSeeds));
+}
+
+void TestStockDialogs::modifyOpensTheRightEditor_data()
+{
+    QTest::addColumn<QString>("goods");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("members");
+    QTest::addColumn<QString>("editor");
+    QTest::newRow("good") << kCola << false << false << QStringLiteral("TConsumerGoodsF");
+    QTest::newRow("bundle") << QStringLiteral("欢乐套餐") << true << true << QStringLiteral("TBindSaleGoodsF");
+    QTest::newRow("shared without members") << QStringLiteral("欢乐套餐") << true << false
+                                            << QStringLiteral("TConsumerGoodsF");
+}
+
+void TestStockDialogs::modifyOpensTheRightEditor()
+{
+    QFETCH(QString, goods);
+    QFETCH(bool, shared);
+    QFETCH(bool, members);
+    QFETCH(QString, editor);
+    Hall h(currentDialect());
+    if (shared) {
+        GoodsSaveRequest r;
+        r.record.name = goods;
+        r.record.category = QStringLiteral("饮料");
+        r.record.bundle = true;
+        r.record.members = {{kCola, 2}};
+        r.operatorName = h.session.operatorName;
+        QVERIFY(saveGoods(*h.t, h.clock, r).ok());
+        if (!members)
+            h.t->execute(QStringLiteral("DELETE FROM BindSaleInf WHERE cm_name = :v1"), {goods});
+    }
+    TConsumerGoodsInfF list(h.ctx());
+    QVERIFY(list.grid()->selectKey(goods));
+    QString opened;
+    QString loaded;
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened = modal->objectName();
+            loaded = child<QLineEdit>(modal, QStringLiteral("Edt_GN"))->text();
+            modal->close();
+        }
+    });
+    list.modify();
+    QCOMPARE(opened, editor);
+    QCOMPARE(loaded, goods);
+}
+
+void TestStockDialogs::goodsPicker()
+{
+    Hall h(currentDialect());
+    TConsumerGoodsInfprvF picker(h.ctx());
+    QCOMPARE(picker.grid()->rowCount(), 8); // every good but no bundle
+    picker.filterBox()->setText(QStringLiteral("K"));
+    QCOMPARE(picker.grid()->rowCount(), 2); // KL and KQS
+    picker.filterBox()->setText(QStringLiteral("kl"));
+    QCOMPARE(picker.grid()->rowCount(), 1);
+    QCOMPARE(cell(picker.grid(), 0, 1).toDouble(), 2.0);
+    QVERIFY(picker.grid()->selectKey(kCola));
+    picker.choose();
+    QCOMPARE(picker.result(), int(QDialog::Accepted));
+    QCOMPARE(picker.chosen().name, kCola);
+    QCOMPARE(picker.chosen().purchasePrice, 2.0);
 }
 
 void TestStockDialogs::exportTitles_data()
