@@ -161,6 +161,7 @@ private Q_SLOTS:
     void goodsPicker();
     void exportTitles_data();
     void exportTitles();
+    void stockInAndRefusedDelete_data();
     void stockInAndRefusedDelete();
     void stockStatusColoursAndTransfer();
     void pendingListIssueAll();
@@ -286,11 +287,33 @@ void TestStockDialogs::exportTitles()
     QVERIFY2(QFileInfo::exists(QDir(h.dir.path()).filePath(file)), qPrintable(boxes.texts.join(QLatin1Char('|'))));
 }
 
+void TestStockDialogs::stockInAndRefusedDelete_data()
+{
+    QTest::addColumn<bool>("singleStation");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("done");
+    QTest::newRow("warehouse") << false << QStringLiteral("入库商品信息") << QStringLiteral("单品直接入库记录成功！");
+    QTest::newRow("single station") << true
+                                    << QStringLiteral("入库商品信息__本版本为单机版，直接入库到吧台库，无需调拨")
+                                    << QStringLiteral("单机版本，单品直接入库到吧台库记录成功！");
+}
+
 void TestStockDialogs::stockInAndRefusedDelete()
 {
+    QFETCH(bool, singleStation);
+    QFETCH(QString, caption);
+    QFETCH(QString, done);
     Hall h(currentDialect());
+    h.session.singleStation = singleStation;
+    // A single station receives into its one bar; otherwise the warehouse receives.
+    const QString place = singleStation ? kBar : QString();
+    const double before = *h.stock(kCola, place);
+    const QString setStock = singleStation
+                                 ? QStringLiteral("UPDATE Bar_Stocks SET s_gc = :v1 WHERE s_gn = :v2")
+                                 : QStringLiteral("UPDATE Stocks SET s_GC = :v1 WHERE s_gn = :v2");
     Boxes boxes;
     TStorageF dialog(h.ctx());
+    QCOMPARE(dialog.windowTitle(), caption);
     dialog.setPicker([](QWidget *, QString *name, double *price) {
         *name = kCola;
         *price = 2.5;
@@ -301,30 +324,31 @@ void TestStockDialogs::stockInAndRefusedDelete()
     QCOMPARE(child<QLineEdit>(&dialog, QStringLiteral("Edt_Price"))->text(), QStringLiteral("2.5"));
     // The stock list follows the name box.
     QCOMPARE(dialog.stockList()->rowCount(), 1);
+    QCOMPARE(cell(dialog.stockList(), 0, 1).toDouble(), before);
     child<QLineEdit>(&dialog, QStringLiteral("edt_gc"))->setText(QStringLiteral("10"));
     QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("Btn_Save")), Qt::LeftButton);
-    QCOMPARE(boxes.texts.takeLast(), QStringLiteral("单品直接入库记录成功！"));
-    QCOMPARE(h.stock(kCola, QString()), std::optional<double>(110));
+    QCOMPARE(boxes.texts.takeLast(), done);
+    QCOMPARE(h.stock(kCola, place), std::optional<double>(before + 10));
     QCOMPARE(child<QLineEdit>(&dialog, QStringLiteral("edt_gn"))->text(), QString());
 
     TStorageInfF history(h.ctx());
     QCOMPARE(history.grid()->rowCount(), 1);
     QCOMPARE(cell(history.grid(), 0, 1).toString(), kCola);
-    QCOMPARE(cell(history.grid(), 0, 5).toDouble(), 110.0);
+    QCOMPARE(cell(history.grid(), 0, 5).toDouble(), *h.stock(kCola, QString()));
     const QVariant record = history.grid()->keyOfRow(0);
-    // The warehouse has given away more than what is left of this record.
-    h.t->execute(QStringLiteral("UPDATE Stocks SET s_GC = 6 WHERE s_gn = :v1"), {kCola});
+    // The place has given away more than what is left of this record.
+    h.t->execute(setStock, {6, kCola});
     QVERIFY(history.grid()->selectKey(record));
     history.remove();
     QCOMPARE(boxes.texts.takeLast(), QStringLiteral("您要删除的可乐的库存量已经小于入库单库存量，不能删除！"));
     QCOMPARE(history.grid()->rowCount(), 1);
-    QCOMPARE(h.stock(kCola, QString()), std::optional<double>(6));
+    QCOMPARE(h.stock(kCola, place), std::optional<double>(6));
     // Once the stock covers it, exactly that record goes.
-    h.t->execute(QStringLiteral("UPDATE Stocks SET s_GC = 12 WHERE s_gn = :v1"), {kCola});
+    h.t->execute(setStock, {12, kCola});
     QVERIFY(history.grid()->selectKey(record));
     history.remove();
     QCOMPARE(history.grid()->rowCount(), 0);
-    QCOMPARE(h.stock(kCola, QString()), std::optional<double>(2));
+    QCOMPARE(h.stock(kCola, place), std::optional<double>(2));
 }
 
 void TestStockDialogs::stockStatusColoursAndTransfer()
@@ -372,6 +396,10 @@ void TestStockDialogs::pendingListIssueAll()
     const qint64 cola = h.order(QStringLiteral("P1"), QStringLiteral("1号台"), kCola, 2);
     const qint64 seeds = h.order(QStringLiteral("P1"), QStringLiteral("1号台"), kSeeds, 1);
     const qint64 other = h.order(QStringLiteral("P2"), QStringLiteral("2号台"), kCola, 1, QStringLiteral("无"));
+    h.t->execute(QStringLiteral("INSERT INTO OutSaleRecord (OS_ID, CM_Name, OS_SaleCount, OS_SalePrice, OS_Fee, OS_Time, "
+                                "OS_OP, OS_TCR, OS_TCE, OS_TC, OS_State, OS_Barcounter, OS_MID) VALUES ('WM1', :v1, 3, 5, "
+                                "15, '2026-12-16 20:50:00', 'Admin', '小李', 0.75, 0, 0, :v2, '')"),
+                 {kSeeds, kBar});
     QTreeWidget list;
     BarPanel panel(h.ctx(), &list);
     QList<Printed> jobs;
@@ -379,7 +407,7 @@ void TestStockDialogs::pendingListIssueAll()
     QList<int> counts;
     connect(&panel, &BarPanel::countChanged, this, [&counts](int n) { counts << n; });
     panel.refresh();
-    QCOMPARE(list.topLevelItemCount(), 2);
+    QCOMPARE(list.topLevelItemCount(), 3);
     QTreeWidgetItem *first = list.topLevelItem(0);
     QCOMPARE(first->text(0), QStringLiteral("P1"));
     QCOMPARE(first->text(1), QStringLiteral("台内消费"));
@@ -388,20 +416,29 @@ void TestStockDialogs::pendingListIssueAll()
     QCOMPARE(first->text(4), QStringLiteral("Admin"));
     QCOMPARE(first->text(5), QStringLiteral("可乐_2,瓜子_1,"));
     QCOMPARE(panel.entryOf(list.topLevelItem(1)).receiver, QStringLiteral("无"));
-    QCOMPARE(counts.last(), 2);
+    QTreeWidgetItem *takeAway = list.topLevelItem(2);
+    QCOMPARE(takeAway->text(1), QStringLiteral("外卖消费"));
+    QCOMPARE(takeAway->text(2), QString());
+    QCOMPARE(takeAway->text(5), QStringLiteral("瓜子_3,"));
+    QCOMPARE(panel.entryOf(takeAway).kind, IssueKind::TakeAway);
+    QCOMPARE(panel.entryOf(takeAway).receiver, QStringLiteral("小李"));
+    QCOMPARE(counts.last(), 3);
 
     Boxes boxes;
-    QCOMPARE(panel.issueAll(), 2);
+    QCOMPARE(panel.issueAll(), 3);
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
     for (qint64 id : {cola, seeds, other})
         QCOMPARE(h.lineState(id), 1);
-    QCOMPARE(jobs.size(), 2);
+    QCOMPARE(h.t->scalar(QStringLiteral("SELECT OS_State FROM OutSaleRecord WHERE OS_ID = 'WM1'")).toInt(), 1);
+    QCOMPARE(jobs.size(), 3);
     QCOMPARE(jobs.at(0).title, QStringLiteral("出库小票:P1"));
+    QCOMPARE(jobs.at(2).title, QStringLiteral("出库小票:WM1"));
+    QVERIFY(jobs.at(2).text.startsWith(QStringLiteral("外卖小票号: WM1")));
     QVERIFY(jobs.at(0).text.startsWith(QStringLiteral("小票号: P1")));
     QVERIFY(jobs.at(0).text.endsWith(QStringLiteral("商品领取人：Admin")));
     QCOMPARE(list.topLevelItemCount(), 0);
     QCOMPARE(counts.last(), 0);
-    QCOMPARE(h.t->scalar(QStringLiteral("SELECT COUNT(*) FROM OutHistory WHERE Cm_OutType = 0")).toInt(), 2);
+    QCOMPARE(h.t->scalar(QStringLiteral("SELECT COUNT(*) FROM OutHistory WHERE Cm_OutType = 0")).toInt(), 3);
 }
 
 void TestStockDialogs::issueDialogQuestionsAndLateLine()

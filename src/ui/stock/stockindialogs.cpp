@@ -104,7 +104,10 @@ void TStorageF::refreshStock()
                               : kWarehouse;
     QList<ListRow> rows;
     QHash<QString, StockLevel> levels;
-    for (const StockRow &r : stockStatus(ctx_.db, place, text)) {
+    // The dialog's list follows the name typed (the stock status filters by abbreviation).
+    for (const StockRow &r : stockStatus(ctx_.db, place)) {
+        if (!r.goods.contains(text, Qt::CaseInsensitive))
+            continue;
         rows << ListRow{r.goods, {r.goods, r.quantity, r.upper, r.lower}};
         levels.insert(r.goods, r.level);
     }
