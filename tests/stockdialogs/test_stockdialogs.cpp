@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -423,6 +424,17 @@ void TestStockDialogs::pendingListIssueAll()
     QCOMPARE(panel.entryOf(takeAway).kind, IssueKind::TakeAway);
     QCOMPARE(panel.entryOf(takeAway).receiver, QStringLiteral("小李"));
     QCOMPARE(counts.last(), 3);
+
+    // A double-click opens the issue dialog of that row without blocking; closing it refreshes.
+    panel.openIssue(list.topLevelItem(1));
+    QPointer<TSaleOutMainF> opened = panel.openDialog();
+    QVERIFY(opened && opened->isVisible() && !opened->isModal());
+    QCOMPARE(opened->receiverBox()->currentText(), QStringLiteral("无"));
+    QVERIFY(opened->slip().text.contains(QStringLiteral("2号台")));
+    const int refreshes = counts.size();
+    opened->close();
+    QTRY_VERIFY(!opened);
+    QCOMPARE(counts.size(), refreshes + 1);
 
     Boxes boxes;
     QCOMPARE(panel.issueAll(), 3);
