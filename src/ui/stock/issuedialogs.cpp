@@ -94,11 +94,6 @@ void TSaleOutMainF::buildSlip()
 
 bool TSaleOutMainF::issue(bool automatic)
 {
-    if (receiver_->currentText().trimmed().isEmpty()) {
-        warn(this, QStringLiteral("请选择物品领取人！"));
-        receiver_->setFocus();
-        return false;
-    }
     IssueOutcome out = issueGoods(ctx_.db, ctx_.clock, slip_, ctx_.session.operatorName, false);
     if (out.step == AdminStep::Confirm) {
         if (!automatic && !ask(this, out.message))
@@ -107,7 +102,10 @@ bool TSaleOutMainF::issue(bool automatic)
     }
     if (!out.ok()) {
         warn(this, out.message);
-        buildSlip();
+        if (out.focusField == QLatin1String("receiver"))
+            receiver_->setFocus();
+        else
+            buildSlip();
         return false;
     }
     Q_EMIT issued();
@@ -224,11 +222,6 @@ void TSaleOutF::issue()
         warn(this, QStringLiteral("请选择消费桌台或者外卖小票号！"));
         return;
     }
-    if (receiver_->currentText().trimmed().isEmpty()) {
-        warn(this, QStringLiteral("请选择物品领取人！"));
-        receiver_->setFocus();
-        return;
-    }
     IssueOutcome out = issueGoods(ctx_.db, ctx_.clock, slip_, ctx_.session.operatorName, false);
     if (out.step == AdminStep::Confirm) {
         if (!ask(this, out.message))
@@ -237,7 +230,10 @@ void TSaleOutF::issue()
     }
     if (!out.ok()) {
         warn(this, out.message);
-        reload();
+        if (out.focusField == QLatin1String("receiver"))
+            receiver_->setFocus();
+        else
+            reload();
         return;
     }
     Q_EMIT issued();
