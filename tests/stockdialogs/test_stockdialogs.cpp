@@ -591,6 +591,9 @@ void TestStockDialogs::storekeeperAndCashierLayouts()
         QCOMPARE(window.pendingIssueList()->topLevelItemCount(), 2);
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("MSB_Caption_当前对象"))->text(), QStringLiteral("待出库单数"));
         QCOMPARE(window.statusPanel(QStringLiteral("当前对象"))->text(), QStringLiteral("2"));
+        // The storekeeper's menu commands are wired to their windows.
+        for (const QString &command : {kGoodsModule, kStockInModule, kReturnModule, kIssueModule, kStockStateCommand})
+            QVERIFY2(window.commandAvailable(command), qPrintable(command));
     }
     {
         // The demo station keeps stock: its cashier may show the list beside the board.
