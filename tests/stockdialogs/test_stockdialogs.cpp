@@ -389,6 +389,16 @@ void TestStockDialogs::stockStatusColoursAndTransfer()
     QCOMPARE(cell(grid, 0, 4).toDouble(), 70.0);
     // 54 is above the upper limit of 50 at the bar too.
     QCOMPARE(cell(grid, 0, 0, Qt::BackgroundRole).value<QColor>(), kAboveUpperColour);
+
+    // The transfer is listed apart from the issues, and kept.
+    TSaleOutInF history(h.ctx());
+    QCOMPARE(history.grid()->rowCount(), 0);
+    history.kindBox()->setCurrentText(QStringLiteral("总库调拨到吧台"));
+    QCOMPARE(history.grid()->rowCount(), 1);
+    QCOMPARE(cell(history.grid(), 0, 1).toString(), kCola);
+    QCOMPARE(cell(history.grid(), 0, 2).toDouble(), 30.0);
+    QCOMPARE(cell(history.grid(), 0, 3).toString(), kBar);
+    QVERIFY(!history.button(RecordList::Delete)->isEnabled());
 }
 
 void TestStockDialogs::pendingListIssueAll()

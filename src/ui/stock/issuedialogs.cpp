@@ -246,6 +246,9 @@ void TSaleOutF::issue()
 
 namespace {
 
+// The entries of "销售类型", in their order; the last lists the warehouse-to-bar transfers.
+enum HistoryKind { AllIssues, TableIssues, TakeAwayIssues, Transfers };
+
 const QStringList &issueKinds()
 {
     static const QStringList kinds{QStringLiteral("全部出库"), QStringLiteral("台内销售出库"),
@@ -274,11 +277,12 @@ RecordList::Spec issueHistorySpec(const ListContext &ctx, TSaleOutInF *window, Q
         const DateTimeRange range = window->range();
         const int kind = window->kindBox()->currentIndex();
         const std::vector<OutHistoryRow> history =
-            kind == 3 ? transferHistory(ctx.db, range.fromText(), range.toText())
-                      : issueHistory(ctx.db, range.fromText(), range.toText(),
-                                     kind == 1 ? IssueFilter::Table
-                                               : kind == 2 ? IssueFilter::TakeAway : IssueFilter::All);
-        const QString type = kind == 3 ? QStringLiteral("调拨") : QStringLiteral("销售出库");
+            kind == Transfers ? transferHistory(ctx.db, range.fromText(), range.toText())
+                              : issueHistory(ctx.db, range.fromText(), range.toText(),
+                                             kind == TableIssues      ? IssueFilter::Table
+                                             : kind == TakeAwayIssues ? IssueFilter::TakeAway
+                                                                      : IssueFilter::All);
+        const QString type = kind == Transfers ? QStringLiteral("调拨") : QStringLiteral("销售出库");
         for (const OutHistoryRow &r : history) {
             slips->insert(r.id, r.slip);
             // The grid shows the slip on one line; the whole text opens with a double-click.
@@ -318,7 +322,7 @@ TSaleOutInF::TSaleOutInF(ListContext context, QWidget *parent)
     connect(kind_, &QComboBox::currentIndexChanged, this, [this](int kind) {
         // Transfers are kept for the record: they are not deleted here.
         if (QPushButton *b = button(RecordList::Delete))
-            b->setEnabled(kind != 3);
+            b->setEnabled(kind != Transfers);
         refresh();
     });
     connect(grid(), &QAbstractItemView::doubleClicked, this, &TSaleOutInF::showSlip);
