@@ -160,6 +160,8 @@ private Q_SLOTS:
     void modifyOpensTheRightEditor_data();
     void modifyOpensTheRightEditor();
     void goodsPicker();
+    void ownButtonsAskTheirAuthorisation_data();
+    void ownButtonsAskTheirAuthorisation();
     void exportTitles_data();
     void exportTitles();
     void stockInAndRefusedDelete_data();
@@ -255,6 +257,47 @@ void TestStockDialogs::goodsPicker()
     QCOMPARE(picker.result(), int(QDialog::Accepted));
     QCOMPARE(picker.chosen().name, kCola);
     QCOMPARE(picker.chosen().purchasePrice, 2.0);
+}
+
+void TestStockDialogs::ownButtonsAskTheirAuthorisation_data()
+{
+    QTest::addColumn<bool>("transfer");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("windows");
+    QTest::newRow("bundle, free") << false << QString() << QStringList{QStringLiteral("TBindSaleGoodsF")};
+    QTest::newRow("bundle, asked") << false << QStringLiteral("商品设置添加需密码") << QStringList{QStringLiteral("TSQPassF")};
+    QTest::newRow("transfer, free") << true << QString() << QStringList{QStringLiteral("TTransferF")};
+    QTest::newRow("transfer, asked") << true << QStringLiteral("直接入库添加需密码") << QStringList{QStringLiteral("TSQPassF")};
+}
+
+void TestStockDialogs::ownButtonsAskTheirAuthorisation()
+{
+    QFETCH(bool, transfer);
+    QFETCH(QString, item);
+    QFETCH(QStringList, windows);
+    Hall h(currentDialect());
+    if (!item.isEmpty())
+        h.t->execute(QStringLiteral("INSERT INTO RoePMSItem (sr_Name, SR_Pms, SR_PMSItem) VALUES (:v1, '', :v2)"),
+                     {h.session.role, item});
+    // Every window that opens is noted and closed; a refused authorisation opens nothing more.
+    QStringList opened;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&opened] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened << modal->objectName();
+            modal->close();
+        }
+    });
+    closer.start(20);
+    if (transfer) {
+        TStorageStateInfF status(h.ctx());
+        status.transfer();
+    } else {
+        TConsumerGoodsInfF list(h.ctx());
+        list.addBundle();
+    }
+    closer.stop();
+    QCOMPARE(opened, windows);
 }
 
 void TestStockDialogs::exportTitles_data()
