@@ -21,11 +21,16 @@
 #include "testdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -152,6 +157,14 @@ private Q_SLOTS:
     void initTestCase_data() { addDialectRows(); }
     void initTestCase() { QGuiApplication::setQuitOnLastWindowClosed(false); }
     void goodsListAndDelete();
+    void modifyOpensTheRightEditor_data();
+    void modifyOpensTheRightEditor();
+    void goodsPicker();
+    void ownButtonsAskTheirAuthorisation_data();
+    void ownButtonsAskTheirAuthorisation();
+    void exportTitles_data();
+    void exportTitles();
+    void stockInAndRefusedDelete_data();
     void stockInAndRefusedDelete();
     void stockStatusColoursAndTransfer();
     void pendingListIssueAll();
@@ -183,11 +196,168 @@ void TestStockDialogs::goodsListAndDelete()
     QVERIFY(!goodsRecord(*h.t, kSeeds));
 }
 
-void TestStockDialogs::stockInAndRefusedDelete()
+void TestStockDialogs::modifyOpensTheRightEditor_data()
+{
+    QTest::addColumn<QString>("goods");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("members");
+    QTest::addColumn<QString>("editor");
+    QTest::newRow("good") << kCola << false << false << QStringLiteral("TConsumerGoodsF");
+    QTest::newRow("bundle") << QStringLiteral("欢乐套餐") << true << true << QStringLiteral("TBindSaleGoodsF");
+    QTest::newRow("shared without members") << QStringLiteral("欢乐套餐") << true << false
+                                            << QStringLiteral("TConsumerGoodsF");
+}
+
+void TestStockDialogs::modifyOpensTheRightEditor()
+{
+    QFETCH(QString, goods);
+    QFETCH(bool, shared);
+    QFETCH(bool, members);
+    QFETCH(QString, editor);
+    Hall h(currentDialect());
+    if (shared) {
+        GoodsSaveRequest r;
+        r.record.name = goods;
+        r.record.category = QStringLiteral("饮料");
+        r.record.bundle = true;
+        r.record.members = {{kCola, 2}};
+        r.operatorName = h.session.operatorName;
+        QVERIFY(saveGoods(*h.t, h.clock, r).ok());
+        if (!members)
+            h.t->execute(QStringLiteral("DELETE FROM BindSaleInf WHERE cm_name = :v1"), {goods});
+    }
+    TConsumerGoodsInfF list(h.ctx());
+    QVERIFY(list.grid()->selectKey(goods));
+    QString opened;
+    QString loaded;
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened = modal->objectName();
+            loaded = child<QLineEdit>(modal, QStringLiteral("Edt_GN"))->text();
+            modal->close();
+        }
+    });
+    list.modify();
+    QCOMPARE(opened, editor);
+    QCOMPARE(loaded, goods);
+}
+
+void TestStockDialogs::goodsPicker()
 {
     Hall h(currentDialect());
+    TConsumerGoodsInfprvF picker(h.ctx());
+    QCOMPARE(picker.grid()->rowCount(), 8); // every good but no bundle
+    picker.filterBox()->setText(QStringLiteral("K"));
+    QCOMPARE(picker.grid()->rowCount(), 2); // KL and KQS
+    picker.filterBox()->setText(QStringLiteral("kl"));
+    QCOMPARE(picker.grid()->rowCount(), 1);
+    QCOMPARE(cell(picker.grid(), 0, 1).toDouble(), 2.0);
+    QVERIFY(picker.grid()->selectKey(kCola));
+    picker.choose();
+    QCOMPARE(picker.result(), int(QDialog::Accepted));
+    QCOMPARE(picker.chosen().name, kCola);
+    QCOMPARE(picker.chosen().purchasePrice, 2.0);
+}
+
+void TestStockDialogs::ownButtonsAskTheirAuthorisation_data()
+{
+    QTest::addColumn<bool>("transfer");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("windows");
+    QTest::newRow("bundle, free") << false << QString() << QStringList{QStringLiteral("TBindSaleGoodsF")};
+    QTest::newRow("bundle, asked") << false << QStringLiteral("商品设置添加需密码") << QStringList{QStringLiteral("TSQPassF")};
+    QTest::newRow("transfer, free") << true << QString() << QStringList{QStringLiteral("TTransferF")};
+    QTest::newRow("transfer, asked") << true << QStringLiteral("直接入库添加需密码") << QStringList{QStringLiteral("TSQPassF")};
+}
+
+void TestStockDialogs::ownButtonsAskTheirAuthorisation()
+{
+    QFETCH(bool, transfer);
+    QFETCH(QString, item);
+    QFETCH(QStringList, windows);
+    Hall h(currentDialect());
+    if (!item.isEmpty())
+        h.t->execute(QStringLiteral("INSERT INTO RoePMSItem (sr_Name, SR_Pms, SR_PMSItem) VALUES (:v1, '', :v2)"),
+                     {h.session.role, item});
+    // Every window that opens is noted and closed; a refused authorisation opens nothing more.
+    QStringList opened;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&opened] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened << modal->objectName();
+            modal->close();
+        }
+    });
+    closer.start(20);
+    if (transfer) {
+        TStorageStateInfF status(h.ctx());
+        status.transfer();
+    } else {
+        TConsumerGoodsInfF list(h.ctx());
+        list.addBundle();
+    }
+    closer.stop();
+    QCOMPARE(opened, windows);
+}
+
+void TestStockDialogs::exportTitles_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("goods") << 0 << QStringLiteral("消费类商品列表_2026-12-16.xlsx");
+    QTest::newRow("partners") << 1 << QStringLiteral("往来客户列表_2026-12-16.xlsx");
+    QTest::newRow("stock-in") << 2 << QStringLiteral("直接入库清单_2026-12-16.xlsx");
+    QTest::newRow("stock status") << 3 << QStringLiteral("库存状态清单_2026-12-16.xlsx");
+    QTest::newRow("issues") << 4 << QStringLiteral("销售出库列表_2026-12-16.xlsx");
+    QTest::newRow("returns") << 5 << QStringLiteral("退货入库清单_2026-12-16.xlsx");
+}
+
+void TestStockDialogs::exportTitles()
+{
+    QFETCH(int, window);
+    QFETCH(QString, file);
+    Hall h(currentDialect());
+    std::unique_ptr<RecordList> list;
+    switch (window) {
+    case 0: list = std::make_unique<TConsumerGoodsInfF>(h.ctx()); break;
+    case 1: list = std::make_unique<TCustomerInf_PrvF>(h.ctx()); break;
+    case 2: list = std::make_unique<TStorageInfF>(h.ctx()); break;
+    case 3: list = std::make_unique<TStorageStateInfF>(h.ctx()); break;
+    case 4: list = std::make_unique<TSaleOutInF>(h.ctx()); break;
+    default: list = std::make_unique<TBackInputInfF>(h.ctx()); break;
+    }
+    Boxes boxes({0, 1}); // export: 是; open it now: 否
+    list->exportRows();
+    QVERIFY2(QFileInfo::exists(QDir(h.dir.path()).filePath(file)), qPrintable(boxes.texts.join(QLatin1Char('|'))));
+}
+
+void TestStockDialogs::stockInAndRefusedDelete_data()
+{
+    QTest::addColumn<bool>("singleStation");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("done");
+    QTest::newRow("warehouse") << false << QStringLiteral("入库商品信息") << QStringLiteral("单品直接入库记录成功！");
+    QTest::newRow("single station") << true
+                                    << QStringLiteral("入库商品信息__本版本为单机版，直接入库到吧台库，无需调拨")
+                                    << QStringLiteral("单机版本，单品直接入库到吧台库记录成功！");
+}
+
+void TestStockDialogs::stockInAndRefusedDelete()
+{
+    QFETCH(bool, singleStation);
+    QFETCH(QString, caption);
+    QFETCH(QString, done);
+    Hall h(currentDialect());
+    h.session.singleStation = singleStation;
+    // A single station receives into its one bar; otherwise the warehouse receives.
+    const QString place = singleStation ? kBar : QString();
+    const double before = *h.stock(kCola, place);
+    const QString setStock = singleStation
+                                 ? QStringLiteral("UPDATE Bar_Stocks SET s_gc = :v1 WHERE s_gn = :v2")
+                                 : QStringLiteral("UPDATE Stocks SET s_GC = :v1 WHERE s_gn = :v2");
     Boxes boxes;
     TStorageF dialog(h.ctx());
+    QCOMPARE(dialog.windowTitle(), caption);
     dialog.setPicker([](QWidget *, QString *name, double *price) {
         *name = kCola;
         *price = 2.5;
@@ -198,30 +368,31 @@ void TestStockDialogs::stockInAndRefusedDelete()
     QCOMPARE(child<QLineEdit>(&dialog, QStringLiteral("Edt_Price"))->text(), QStringLiteral("2.5"));
     // The stock list follows the name box.
     QCOMPARE(dialog.stockList()->rowCount(), 1);
+    QCOMPARE(cell(dialog.stockList(), 0, 1).toDouble(), before);
     child<QLineEdit>(&dialog, QStringLiteral("edt_gc"))->setText(QStringLiteral("10"));
     QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("Btn_Save")), Qt::LeftButton);
-    QCOMPARE(boxes.texts.takeLast(), QStringLiteral("单品直接入库记录成功！"));
-    QCOMPARE(h.stock(kCola, QString()), std::optional<double>(110));
+    QCOMPARE(boxes.texts.takeLast(), done);
+    QCOMPARE(h.stock(kCola, place), std::optional<double>(before + 10));
     QCOMPARE(child<QLineEdit>(&dialog, QStringLiteral("edt_gn"))->text(), QString());
 
     TStorageInfF history(h.ctx());
     QCOMPARE(history.grid()->rowCount(), 1);
     QCOMPARE(cell(history.grid(), 0, 1).toString(), kCola);
-    QCOMPARE(cell(history.grid(), 0, 5).toDouble(), 110.0);
+    QCOMPARE(cell(history.grid(), 0, 5).toDouble(), *h.stock(kCola, QString()));
     const QVariant record = history.grid()->keyOfRow(0);
-    // The warehouse has given away more than what is left of this record.
-    h.t->execute(QStringLiteral("UPDATE Stocks SET s_GC = 6 WHERE s_gn = :v1"), {kCola});
+    // The place has given away more than what is left of this record.
+    h.t->execute(setStock, {6, kCola});
     QVERIFY(history.grid()->selectKey(record));
     history.remove();
     QCOMPARE(boxes.texts.takeLast(), QStringLiteral("您要删除的可乐的库存量已经小于入库单库存量，不能删除！"));
     QCOMPARE(history.grid()->rowCount(), 1);
-    QCOMPARE(h.stock(kCola, QString()), std::optional<double>(6));
+    QCOMPARE(h.stock(kCola, place), std::optional<double>(6));
     // Once the stock covers it, exactly that record goes.
-    h.t->execute(QStringLiteral("UPDATE Stocks SET s_GC = 12 WHERE s_gn = :v1"), {kCola});
+    h.t->execute(setStock, {12, kCola});
     QVERIFY(history.grid()->selectKey(record));
     history.remove();
     QCOMPARE(history.grid()->rowCount(), 0);
-    QCOMPARE(h.stock(kCola, QString()), std::optional<double>(2));
+    QCOMPARE(h.stock(kCola, place), std::optional<double>(2));
 }
 
 void TestStockDialogs::stockStatusColoursAndTransfer()
@@ -261,6 +432,16 @@ void TestStockDialogs::stockStatusColoursAndTransfer()
     QCOMPARE(cell(grid, 0, 4).toDouble(), 70.0);
     // 54 is above the upper limit of 50 at the bar too.
     QCOMPARE(cell(grid, 0, 0, Qt::BackgroundRole).value<QColor>(), kAboveUpperColour);
+
+    // The transfer is listed apart from the issues, and kept.
+    TSaleOutInF history(h.ctx());
+    QCOMPARE(history.grid()->rowCount(), 0);
+    history.kindBox()->setCurrentText(QStringLiteral("总库调拨到吧台"));
+    QCOMPARE(history.grid()->rowCount(), 1);
+    QCOMPARE(cell(history.grid(), 0, 1).toString(), kCola);
+    QCOMPARE(cell(history.grid(), 0, 2).toDouble(), 30.0);
+    QCOMPARE(cell(history.grid(), 0, 3).toString(), kBar);
+    QVERIFY(!history.button(RecordList::Delete)->isEnabled());
 }
 
 void TestStockDialogs::pendingListIssueAll()
@@ -269,6 +450,10 @@ void TestStockDialogs::pendingListIssueAll()
     const qint64 cola = h.order(QStringLiteral("P1"), QStringLiteral("1号台"), kCola, 2);
     const qint64 seeds = h.order(QStringLiteral("P1"), QStringLiteral("1号台"), kSeeds, 1);
     const qint64 other = h.order(QStringLiteral("P2"), QStringLiteral("2号台"), kCola, 1, QStringLiteral("无"));
+    h.t->execute(QStringLiteral("INSERT INTO OutSaleRecord (OS_ID, CM_Name, OS_SaleCount, OS_SalePrice, OS_Fee, OS_Time, "
+                                "OS_OP, OS_TCR, OS_TCE, OS_TC, OS_State, OS_Barcounter, OS_MID) VALUES ('WM1', :v1, 3, 5, "
+                                "15, '2026-12-16 20:50:00', 'Admin', '小李', 0.75, 0, 0, :v2, '')"),
+                 {kSeeds, kBar});
     QTreeWidget list;
     BarPanel panel(h.ctx(), &list);
     QList<Printed> jobs;
@@ -276,7 +461,7 @@ void TestStockDialogs::pendingListIssueAll()
     QList<int> counts;
     connect(&panel, &BarPanel::countChanged, this, [&counts](int n) { counts << n; });
     panel.refresh();
-    QCOMPARE(list.topLevelItemCount(), 2);
+    QCOMPARE(list.topLevelItemCount(), 3);
     QTreeWidgetItem *first = list.topLevelItem(0);
     QCOMPARE(first->text(0), QStringLiteral("P1"));
     QCOMPARE(first->text(1), QStringLiteral("台内消费"));
@@ -285,20 +470,40 @@ void TestStockDialogs::pendingListIssueAll()
     QCOMPARE(first->text(4), QStringLiteral("Admin"));
     QCOMPARE(first->text(5), QStringLiteral("可乐_2,瓜子_1,"));
     QCOMPARE(panel.entryOf(list.topLevelItem(1)).receiver, QStringLiteral("无"));
-    QCOMPARE(counts.last(), 2);
+    QTreeWidgetItem *takeAway = list.topLevelItem(2);
+    QCOMPARE(takeAway->text(1), QStringLiteral("外卖消费"));
+    QCOMPARE(takeAway->text(2), QString());
+    QCOMPARE(takeAway->text(5), QStringLiteral("瓜子_3,"));
+    QCOMPARE(panel.entryOf(takeAway).kind, IssueKind::TakeAway);
+    QCOMPARE(panel.entryOf(takeAway).receiver, QStringLiteral("小李"));
+    QCOMPARE(counts.last(), 3);
+
+    // A double-click opens the issue dialog of that row without blocking; closing it refreshes.
+    panel.openIssue(list.topLevelItem(1));
+    QPointer<TSaleOutMainF> opened = panel.openDialog();
+    QVERIFY(opened && opened->isVisible() && !opened->isModal());
+    QCOMPARE(opened->receiverBox()->currentText(), QStringLiteral("无"));
+    QVERIFY(opened->slip().text.contains(QStringLiteral("2号台")));
+    const int refreshes = counts.size();
+    opened->close();
+    QTRY_VERIFY(!opened);
+    QCOMPARE(counts.size(), refreshes + 1);
 
     Boxes boxes;
-    QCOMPARE(panel.issueAll(), 2);
+    QCOMPARE(panel.issueAll(), 3);
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
     for (qint64 id : {cola, seeds, other})
         QCOMPARE(h.lineState(id), 1);
-    QCOMPARE(jobs.size(), 2);
+    QCOMPARE(h.t->scalar(QStringLiteral("SELECT OS_State FROM OutSaleRecord WHERE OS_ID = 'WM1'")).toInt(), 1);
+    QCOMPARE(jobs.size(), 3);
     QCOMPARE(jobs.at(0).title, QStringLiteral("出库小票:P1"));
+    QCOMPARE(jobs.at(2).title, QStringLiteral("出库小票:WM1"));
+    QVERIFY(jobs.at(2).text.startsWith(QStringLiteral("外卖小票号: WM1")));
     QVERIFY(jobs.at(0).text.startsWith(QStringLiteral("小票号: P1")));
     QVERIFY(jobs.at(0).text.endsWith(QStringLiteral("商品领取人：Admin")));
     QCOMPARE(list.topLevelItemCount(), 0);
     QCOMPARE(counts.last(), 0);
-    QCOMPARE(h.t->scalar(QStringLiteral("SELECT COUNT(*) FROM OutHistory WHERE Cm_OutType = 0")).toInt(), 2);
+    QCOMPARE(h.t->scalar(QStringLiteral("SELECT COUNT(*) FROM OutHistory WHERE Cm_OutType = 0")).toInt(), 3);
 }
 
 void TestStockDialogs::issueDialogQuestionsAndLateLine()
@@ -439,6 +644,9 @@ void TestStockDialogs::storekeeperAndCashierLayouts()
         QCOMPARE(window.pendingIssueList()->topLevelItemCount(), 2);
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("MSB_Caption_当前对象"))->text(), QStringLiteral("待出库单数"));
         QCOMPARE(window.statusPanel(QStringLiteral("当前对象"))->text(), QStringLiteral("2"));
+        // The storekeeper's menu commands are wired to their windows.
+        for (const QString &command : {kGoodsModule, kStockInModule, kReturnModule, kIssueModule, kStockStateCommand})
+            QVERIFY2(window.commandAvailable(command), qPrintable(command));
     }
     {
         // The demo station keeps stock: its cashier may show the list beside the board.

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 
 namespace lanvira::ui {
@@ -105,6 +106,11 @@ RecordList::Spec goodsListSpec(const ListContext &ctx)
 TConsumerGoodsInfF::TConsumerGoodsInfF(ListContext context, QWidget *parent)
     : RecordList(context, goodsListSpec(context), parent)
 {
+    // Every other row is shaded, as the goods list always was.
+    QPalette shaded = grid()->palette();
+    shaded.setColor(QPalette::AlternateBase, QColor(246, 246, 246));
+    grid()->setPalette(shaded);
+    grid()->setAlternatingRowColors(true);
     QPushButton *bundle = addListButton(*this, QStringLiteral("Btn_Bundle"), kBundleButton);
     connect(bundle, &QPushButton::clicked, this, &TConsumerGoodsInfF::addBundle);
 }

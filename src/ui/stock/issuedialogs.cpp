@@ -94,11 +94,6 @@ void TSaleOutMainF::buildSlip()
 
 bool TSaleOutMainF::issue(bool automatic)
 {
-    if (receiver_->currentText().trimmed().isEmpty()) {
-        warn(this, QStringLiteral("请选择物品领取人！"));
-        receiver_->setFocus();
-        return false;
-    }
     IssueOutcome out = issueGoods(ctx_.db, ctx_.clock, slip_, ctx_.session.operatorName, false);
     if (out.step == AdminStep::Confirm) {
         if (!automatic && !ask(this, out.message))
@@ -107,7 +102,10 @@ bool TSaleOutMainF::issue(bool automatic)
     }
     if (!out.ok()) {
         warn(this, out.message);
-        buildSlip();
+        if (out.focusField == QLatin1String("receiver"))
+            receiver_->setFocus();
+        else
+            buildSlip();
         return false;
     }
     Q_EMIT issued();
@@ -224,11 +222,6 @@ void TSaleOutF::issue()
         warn(this, QStringLiteral("请选择消费桌台或者外卖小票号！"));
         return;
     }
-    if (receiver_->currentText().trimmed().isEmpty()) {
-        warn(this, QStringLiteral("请选择物品领取人！"));
-        receiver_->setFocus();
-        return;
-    }
     IssueOutcome out = issueGoods(ctx_.db, ctx_.clock, slip_, ctx_.session.operatorName, false);
     if (out.step == AdminStep::Confirm) {
         if (!ask(this, out.message))
@@ -237,7 +230,10 @@ void TSaleOutF::issue()
     }
     if (!out.ok()) {
         warn(this, out.message);
-        reload();
+        if (out.focusField == QLatin1String("receiver"))
+            receiver_->setFocus();
+        else
+            reload();
         return;
     }
     Q_EMIT issued();
@@ -249,6 +245,9 @@ void TSaleOutF::issue()
 // Issue history
 
 namespace {
+
+// The entries of "销售类型", in their order; the last lists the warehouse-to-bar transfers.
+enum HistoryKind { AllIssues, TableIssues, TakeAwayIssues, Transfers };
 
 const QStringList &issueKinds()
 {
@@ -278,11 +277,12 @@ RecordList::Spec issueHistorySpec(const ListContext &ctx, TSaleOutInF *window, Q
         const DateTimeRange range = window->range();
         const int kind = window->kindBox()->currentIndex();
         const std::vector<OutHistoryRow> history =
-            kind == 3 ? transferHistory(ctx.db, range.fromText(), range.toText())
-                      : issueHistory(ctx.db, range.fromText(), range.toText(),
-                                     kind == 1 ? IssueFilter::Table
-                                               : kind == 2 ? IssueFilter::TakeAway : IssueFilter::All);
-        const QString type = kind == 3 ? QStringLiteral("调拨") : QStringLiteral("销售出库");
+            kind == Transfers ? transferHistory(ctx.db, range.fromText(), range.toText())
+                              : issueHistory(ctx.db, range.fromText(), range.toText(),
+                                             kind == TableIssues      ? IssueFilter::Table
+                                             : kind == TakeAwayIssues ? IssueFilter::TakeAway
+                                                                      : IssueFilter::All);
+        const QString type = kind == Transfers ? QStringLiteral("调拨") : QStringLiteral("销售出库");
         for (const OutHistoryRow &r : history) {
             slips->insert(r.id, r.slip);
             // The grid shows the slip on one line; the whole text opens with a double-click.
@@ -322,7 +322,7 @@ TSaleOutInF::TSaleOutInF(ListContext context, QWidget *parent)
     connect(kind_, &QComboBox::currentIndexChanged, this, [this](int kind) {
         // Transfers are kept for the record: they are not deleted here.
         if (QPushButton *b = button(RecordList::Delete))
-            b->setEnabled(kind != 3);
+            b->setEnabled(kind != Transfers);
         refresh();
     });
     connect(grid(), &QAbstractItemView::doubleClicked, this, &TSaleOutInF::showSlip);

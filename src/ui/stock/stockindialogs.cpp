@@ -104,7 +104,10 @@ void TStorageF::refreshStock()
                               : kWarehouse;
     QList<ListRow> rows;
     QHash<QString, StockLevel> levels;
-    for (const StockRow &r : stockStatus(ctx_.db, place, text)) {
+    // The dialog's list follows the name typed (the stock status filters by abbreviation).
+    for (const StockRow &r : stockStatus(ctx_.db, place)) {
+        if (!r.goods.contains(text, Qt::CaseInsensitive))
+            continue;
         rows << ListRow{r.goods, {r.goods, r.quantity, r.upper, r.lower}};
         levels.insert(r.goods, r.level);
     }
@@ -201,9 +204,10 @@ RecordList::Spec historySpec(const ListContext &ctx, TStorageInfF *window)
                                    r.warehouse}};
         return rows;
     };
-    spec.edit = [ctx](QWidget *parent, const QVariant &) {
+    spec.edit = [ctx, window](QWidget *parent, const QVariant &) {
         TStorageF dialog(ctx, parent);
         dialog.exec();
+        window->reloadGoods();
     };
     spec.remove = [ctx](const QVariant &key, bool confirmed) -> AdminOutcome {
         return deleteStockIn(ctx.db, ctx.clock, key.toLongLong(), ctx.session.singleStation,
@@ -221,8 +225,7 @@ TStorageInfF::TStorageInfF(ListContext context, QWidget *parent)
     range_ = addDateTimeRange(this, row, context.clock.now(), 30, QTime(1, 0), QStringLiteral("入库日期从："),
                               QStringLiteral("到"));
     goods_ = makeCombo(this, QStringLiteral("Cmb_Goods"), QStringLiteral("入库商品"), false);
-    goods_->addItem(QString());
-    goods_->addItems(stockInGoods(context.db));
+    reloadGoods();
     row->addWidget(new QLabel(QStringLiteral("入库商品："), this));
     row->addWidget(goods_, 1);
     auto *query = makeButton(this, QStringLiteral("Btn_Query"), QStringLiteral("查询"));
@@ -231,6 +234,17 @@ TStorageInfF::TStorageInfF(ListContext context, QWidget *parent)
     connect(query, &QPushButton::clicked, this, &RecordList::refresh);
     connect(goods_, &QComboBox::currentIndexChanged, this, &RecordList::refresh);
     refresh();
+}
+
+void TStorageInfF::reloadGoods()
+{
+    // Goods received for the first time join the filter; the chosen one stays.
+    const QString chosen = goods_->currentText();
+    const QSignalBlocker block(goods_);
+    goods_->clear();
+    goods_->addItem(QString());
+    goods_->addItems(stockInGoods(context().db));
+    goods_->setCurrentIndex(qMax(0, goods_->findText(chosen)));
 }
 
 } // namespace lanvira::ui

@@ -48,6 +48,7 @@ public:
     explicit TStorageInfF(ListContext context, QWidget *parent = nullptr);
     DateTimeRange range() const { return range_; }
     QComboBox *goodsFilter() const { return goods_; }
+    void reloadGoods();
 
 private:
     DateTimeRange range_;

@@ -170,6 +170,7 @@ void TStorageStateInfF::placeChanged()
     // The warehouse quantity stands beside a bar's only.
     grid()->setColumnHidden(4, place_->currentText() == kWarehouse);
     refresh();
+    grid()->resizeColumnsToContents();
 }
 
 void TStorageStateInfF::transfer()
