@@ -304,11 +304,12 @@ CheckoutOutcome CheckoutService::commit(const CheckoutRequest &r, const PaymentS
         // the settled lines add up to what was taken.
         setLineFees(db_, bill.lineFees);
 
-        // The bill closes only while it is still open: a second desk finds it closed.
+        // The bill closes only while it is still open: a second desk finds it closed. The plan
+        // it ran with is kept (P_RunPlan) for a restore to before checkout.
         const int closed = db_.execute(
             QStringLiteral("UPDATE PlayRecord SET P_TCName = :v1, P_EndTime = :v2, P_BaseFee = :v3, P_GoodsFee = :v4, "
                            "P_ServicesFee = :v5, P_RentFee = :v6, P_otherFee = 0, P_TotalFee = :v7, P_PayType = :v8, "
-                           "P_CashTime = :v9, P_DisCountType = :v10, P_State = 1, P_YS = :v11, P_KNKC = :v12, "
+                           "P_CashTime = :v9, P_RunPlan = P_DisCountType, P_DisCountType = :v10, P_State = 1, P_YS = :v11, P_KNKC = :v12, "
                            "P_XJZF = :v13, P_TotalPlayTime = :v14, P_BindFee = :v15, P_Bindtablescount = :v16, "
                            "P_Memo = :v17, P_CashOp = :v18, p_cashtype = :v19, p_zl = :v20 "
                            "WHERE P_ID = :v21 AND P_State = 0"),
