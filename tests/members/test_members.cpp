@@ -397,6 +397,7 @@ void TestMembers::issueStartsEmpty()
     MemberRecord r = newCard();
     r.balance = 1000; // not the dialog's to give
     r.points = 50;
+    r.photo = QByteArray("\x89PNG\0\x01\xff", 7); // kept as the bytes given, zero byte included
     const AdminOutcome out = issue(*t, clock, r);
     QVERIFY2(out.ok(), qPrintable(out.message));
     QCOMPARE(out.message, membermsg::Saved);
@@ -407,6 +408,8 @@ void TestMembers::issueStartsEmpty()
     QCOMPARE(stored->state, QStringLiteral("正常"));
     QCOMPARE(stored->recorder, kOp);
     QCOMPARE(stored->memo, QStringLiteral("无"));
+    QCOMPARE(stored->photo, r.photo);
+    QCOMPARE(stored->validTo, QDate(2027, 12, 31));
     QCOMPARE(rows(*t, QStringLiteral("SELECT ML_Type, ML_ChangeJE, ML_DoID, CardId FROM Memberchange_Log WHERE CardId = "
                                      "'90000001'")),
              QStringList{QStringLiteral("新发卡|0|90000001|90000001")});
