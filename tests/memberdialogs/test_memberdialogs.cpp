@@ -11,6 +11,7 @@
 #include "lights/fakelamptransport.h"
 #include "members/memberclassdialogs.h"
 #include "members/memberdialogs.h"
+#include "tables/mainform.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -99,6 +100,7 @@ private Q_SLOTS:
     void queryHistoryAndReprint();
     void changeLog();
     void takeAwayCardPayment();
+    void menuCommandsOpenTheWindows();
 
 private:
     std::unique_ptr<TestDb> t_;
@@ -305,6 +307,34 @@ void TestMemberDialogs::takeAwayCardPayment()
     QCOMPARE(window.outcome().balanceAfter, 475.0);
     QCOMPARE(rows(t_->db(), QStringLiteral("SELECT M_YE FROM Member WHERE M_id = '80000001'")),
              QStringList{QStringLiteral("475")});
+}
+
+void TestMemberDialogs::menuCommandsOpenTheWindows()
+{
+    FakeLampLine *line = new FakeLampLine;
+    LampSwitch lamps(t_->db(), clock_, std::unique_ptr<LampLine>(line), std::make_unique<FakeLightServerLink>(),
+                     LampOptions::withoutWaits());
+    TableNotifier notifier;
+    TariffCache tariff;
+    session_.station = QStringLiteral("收银台");
+    DeskContext desk{t_->db(), clock_, session_, DataFolder(out_.path()), lamps, notifier, tariff, Venue{}};
+    TMainForm window(desk);
+    const QList<QPair<QString, QString>> commands{{QStringLiteral("会员类别设置"), QStringLiteral("TMemberClassInfF")},
+                                                  {QStringLiteral("发卡"), QStringLiteral("TMembserSetF")},
+                                                  {QStringLiteral("会员查询"), QStringLiteral("TQueryMemberF")},
+                                                  {QStringLiteral("会员信息变动日志"), QStringLiteral("TQueryChangelogF")}};
+    for (const auto &[command, form] : commands) {
+        QVERIFY2(window.commandAvailable(command), qPrintable(command));
+        QString opened;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                static_cast<QDialog *>(modal)->reject();
+            }
+        });
+        QVERIFY(window.runCommand(command));
+        QCOMPARE(opened, form);
+    }
 }
 
 QTEST_MAIN(TestMemberDialogs)
