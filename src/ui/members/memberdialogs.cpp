@@ -653,7 +653,7 @@ void TMemberinfDetailF::print()
     // The heading is the window's; the page carries the details.
     const QString body = text().section(QLatin1Char('\n'), 1);
     QString error;
-    if (!printReceipt(body, QString(), &error))
+    if (!printPlainText(body, QString(), QStringLiteral("会员信息_"), &error))
         warn(this, error);
 }
 
