@@ -153,6 +153,7 @@ private Q_SLOTS:
     void cardChecksInOrder();
     void swipeOrTyping_data();
     void swipeOrTyping();
+    void swipeOnABill();
 
     void issueStartsEmpty();
     void editKeepsMoneyAndLeavesAPair();
@@ -388,6 +389,31 @@ void TestMembers::swipeOrTyping()
     const SwipeCheck swipe = checkSwipe(*t, clock, QStringLiteral("none"), kCard, timer.typedByHand());
     QCOMPARE(swipe.message, message);
     QCOMPARE(checkCard(*t, clock, kCard, timer.typedByHand(), CardUse::Payment).message, message);
+}
+
+void TestMembers::swipeOnABill()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    FixedClock clock(evening());
+    t->execute(QStringLiteral("INSERT INTO PlayRecord (P_ID, T_Name, P_StartTime, M_ID, M_Class, P_State) VALUES "
+                              "('P1', '1号台', '2026-12-16 19:00:00', '', '', 0)"));
+    const SwipeCheck swipe = checkSwipe(*t, clock, QStringLiteral("P1"), kCard, false);
+    QVERIFY2(swipe.ok, qPrintable(swipe.message));
+    QVERIFY(attachCardToPlay(*t, QStringLiteral("P1"), swipe.card));
+    QCOMPARE(rows(*t, QStringLiteral("SELECT M_ID, M_Class FROM PlayRecord WHERE P_ID = 'P1'")),
+             QStringList{kCard + QStringLiteral("|") + kGold});
+    // 直接结账 takes the card off the bill again.
+    QVERIFY(detachCardFromPlay(*t, QStringLiteral("P1")));
+    QCOMPARE(rows(*t, QStringLiteral("SELECT M_ID, M_Class FROM PlayRecord WHERE P_ID = 'P1'")),
+             QStringList{QStringLiteral("|")});
+    // A deposit table that settles itself takes no card.
+    t->execute(QStringLiteral("INSERT INTO WarningRecord (p_id, T_Name, WR_dis, WR_state) VALUES ('P1', '1号台', "
+                              "'押金50元，自动结账', 0)"));
+    QCOMPARE(checkSwipe(*t, clock, QStringLiteral("P1"), kCard, false).message,
+             QStringLiteral("对不起，此桌台已经交了押金，且处理方式为自动结账，不能继续使用会员卡结账！"));
+    // A bill closed meanwhile keeps what it had.
+    t->execute(QStringLiteral("UPDATE PlayRecord SET P_State = 1"));
+    QVERIFY(!attachCardToPlay(*t, QStringLiteral("P1"), swipe.card));
 }
 
 void TestMembers::issueStartsEmpty()
