@@ -302,11 +302,12 @@ void TestMainWindow::menusFollowRoleAndShortcuts()
     QCOMPARE(w->menus().categories.size(), 7);
     QVERIFY(w->commandAvailable(QStringLiteral("开台")));
     QVERIFY(w->commandAvailable(QStringLiteral("桌台设置")));
-    QVERIFY(!w->commandAvailable(QStringLiteral("发卡")));
-    QAction *card = w->findChild<QAction *>(QStringLiteral("MM1_发卡"));
+    QVERIFY(w->commandAvailable(QStringLiteral("发卡")));
+    QVERIFY(!w->commandAvailable(QStringLiteral("充值")));
+    QAction *card = w->findChild<QAction *>(QStringLiteral("MM1_充值"));
     QVERIFY(card);
     QVERIFY(!card->isEnabled());
-    w->addCommand(QStringLiteral("发卡"), [] {});
+    w->addCommand(QStringLiteral("充值"), [] {});
     QVERIFY(card->isEnabled());
     QVERIFY(w->findChild<QWidget *>(QStringLiteral("TB_开台")));
     // The named open command needs a selected table.

@@ -153,6 +153,7 @@ private Q_SLOTS:
     void cardChecksInOrder();
     void swipeOrTyping_data();
     void swipeOrTyping();
+    void swipeOnABill();
 
     void issueStartsEmpty();
     void editKeepsMoneyAndLeavesAPair();
@@ -163,6 +164,7 @@ private Q_SLOTS:
     void deleteRefusedWithMoney();
     void changeLogFilter_data();
     void changeLogFilter();
+    void queriesAndHistory();
 
     void passwordLock();
     void cardPayment();
@@ -389,6 +391,31 @@ void TestMembers::swipeOrTyping()
     QCOMPARE(checkCard(*t, clock, kCard, timer.typedByHand(), CardUse::Payment).message, message);
 }
 
+void TestMembers::swipeOnABill()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    FixedClock clock(evening());
+    t->execute(QStringLiteral("INSERT INTO PlayRecord (P_ID, T_Name, P_StartTime, M_ID, M_Class, P_State) VALUES "
+                              "('P1', '1号台', '2026-12-16 19:00:00', '', '', 0)"));
+    const SwipeCheck swipe = checkSwipe(*t, clock, QStringLiteral("P1"), kCard, false);
+    QVERIFY2(swipe.ok, qPrintable(swipe.message));
+    QVERIFY(attachCardToPlay(*t, QStringLiteral("P1"), swipe.card));
+    QCOMPARE(rows(*t, QStringLiteral("SELECT M_ID, M_Class FROM PlayRecord WHERE P_ID = 'P1'")),
+             QStringList{kCard + QStringLiteral("|") + kGold});
+    // 直接结账 takes the card off the bill again.
+    QVERIFY(detachCardFromPlay(*t, QStringLiteral("P1")));
+    QCOMPARE(rows(*t, QStringLiteral("SELECT M_ID, M_Class FROM PlayRecord WHERE P_ID = 'P1'")),
+             QStringList{QStringLiteral("|")});
+    // A deposit table that settles itself takes no card.
+    t->execute(QStringLiteral("INSERT INTO WarningRecord (p_id, T_Name, WR_dis, WR_state) VALUES ('P1', '1号台', "
+                              "'押金50元，自动结账', 0)"));
+    QCOMPARE(checkSwipe(*t, clock, QStringLiteral("P1"), kCard, false).message,
+             QStringLiteral("对不起，此桌台已经交了押金，且处理方式为自动结账，不能继续使用会员卡结账！"));
+    // A bill closed meanwhile keeps what it had.
+    t->execute(QStringLiteral("UPDATE PlayRecord SET P_State = 1"));
+    QVERIFY(!attachCardToPlay(*t, QStringLiteral("P1"), swipe.card));
+}
+
 void TestMembers::issueStartsEmpty()
 {
     TestDb t(currentDialect(), Content::DemoHall);
@@ -396,6 +423,7 @@ void TestMembers::issueStartsEmpty()
     MemberRecord r = newCard();
     r.balance = 1000; // not the dialog's to give
     r.points = 50;
+    r.photo = QByteArray("\x89PNG\0\x01\xff", 7); // kept as the bytes given, zero byte included
     const AdminOutcome out = issue(*t, clock, r);
     QVERIFY2(out.ok(), qPrintable(out.message));
     QCOMPARE(out.message, membermsg::Saved);
@@ -406,6 +434,8 @@ void TestMembers::issueStartsEmpty()
     QCOMPARE(stored->state, QStringLiteral("正常"));
     QCOMPARE(stored->recorder, kOp);
     QCOMPARE(stored->memo, QStringLiteral("无"));
+    QCOMPARE(stored->photo, r.photo);
+    QCOMPARE(stored->validTo, QDate(2027, 12, 31));
     QCOMPARE(rows(*t, QStringLiteral("SELECT ML_Type, ML_ChangeJE, ML_DoID, CardId FROM Memberchange_Log WHERE CardId = "
                                      "'90000001'")),
              QStringList{QStringLiteral("新发卡|0|90000001|90000001")});
@@ -590,6 +620,51 @@ void TestMembers::changeLogFilter()
     QCOMPARE(got, types);
     // Tomorrow's window holds none of them.
     QVERIFY(memberChangeLog(*t, evening().date().addDays(1), evening().date().addDays(1), type).isEmpty());
+}
+
+void TestMembers::queriesAndHistory()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    // One movement of each kind for card 80000001 on 2026-12-16, by two operators.
+    t->execute(QStringLiteral("INSERT INTO PlayRecord (P_ID, T_Name, P_StartTime, P_EndTime, M_ID, P_State, P_TotalFee, "
+                              "P_KNKC, P_XJZF, P_CashOp) VALUES ('P1', '1号台', '2026-12-16 19:00:00', "
+                              "'2026-12-16 20:00:00', '80000001', 1, 60, 60, 0, 'Admin')"));
+    t->execute(QStringLiteral("INSERT INTO PlayRecord (P_ID, T_Name, P_StartTime, M_ID, P_State) VALUES ('P2', "
+                              "'2号台', '2026-12-16 19:00:00', '80000001', 0)")); // still open: not history
+    t->execute(QStringLiteral("INSERT INTO OutSaleRecord (OS_ID, CM_Name, OS_SaleCount, OS_SalePrice, OS_Fee, OS_Time, "
+                              "OS_OP, OS_MID) VALUES ('W1', '可乐', 2, 5, 10, '2026-12-16 20:10:00', '小李', '80000001')"));
+    t->execute(QStringLiteral("INSERT INTO ResultRecord (Card_id, R_BeforeMoney, R_InputMoney, R_afterMoney, R_OP, "
+                              "R_date, R_GiveCent, R_SendMoney) VALUES ('80000001', 500, 100, 600, 'Admin', "
+                              "'2026-12-16 20:20:00', 10, 0)"));
+    t->execute(QStringLiteral("INSERT INTO Memberchange_Log (ML_Type, ML_BeforeYe, ML_BeforeJf, ML_ChangeJE, "
+                              "ML_ChangeJF, ML_DoID, CardId, op_name, ML_Date) VALUES ('兑换积分', 600, 10, 0, -5, "
+                              "'E1', '80000001', 'Admin', '2026-12-16 20:30:00')"));
+    const QDate day(2026, 12, 16);
+    const MemberHistory all = memberHistory(*t, kCard, day, day, kAllOperators);
+    QCOMPARE(all.checkouts.size(), 1);
+    QCOMPARE(all.checkouts.first().key.toString(), QStringLiteral("P1"));
+    QCOMPARE(all.takeAways.size(), 1);
+    QCOMPARE(all.recharges.size(), 1);
+    QCOMPARE(all.exchanges.size(), 1);
+    const MemberHistory admin = memberHistory(*t, kCard, day, day, QStringLiteral("Admin"));
+    QCOMPARE(admin.takeAways.size(), 0);
+    QCOMPARE(admin.checkouts.size() + admin.recharges.size() + admin.exchanges.size(), 3);
+    const MemberHistory other = memberHistory(*t, QStringLiteral("80000002"), day, day, kAllOperators);
+    QCOMPARE(other.checkouts.size() + other.takeAways.size() + other.recharges.size() + other.exchanges.size(), 0);
+    QCOMPARE(memberHistory(*t, kCard, day.addDays(1), day.addDays(1), kAllOperators).checkouts.size(), 0);
+
+    const auto cards = [&](const QString &cls, const QString &text) {
+        QStringList out;
+        for (const MemberRecord &r : queryMembers(*t, cls, text))
+            out << r.card;
+        return out;
+    };
+    QCOMPARE(cards(kAllMemberClasses, QString()), QStringList({QStringLiteral("80000002"), kCard}));
+    QCOMPARE(cards(kAllMemberClasses, QStringLiteral("李华")), QStringList{QStringLiteral("80000002")});
+    QCOMPARE(cards(kAllMemberClasses, QStringLiteral("500")), QStringList{kCard}); // the balance
+    QCOMPARE(cards(kGold, QStringLiteral("138")), QStringList({QStringLiteral("80000002"), kCard}));
+    QCOMPARE(cards(QStringLiteral("银卡会员"), QString()), QStringList());
+    QCOMPARE(storedBillText(*t, QStringLiteral("P1")), QString());
 }
 
 void TestMembers::passwordLock()

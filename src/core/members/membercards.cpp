@@ -81,41 +81,67 @@ MemberChange changeOf(const QString &type, const QString &card, double balance, 
 
 } // namespace
 
+namespace {
+
+// The cards a condition on Member m selects, with their wrong-password counts, in one query.
+std::vector<MemberRecord> readCards(Db &db, const QString &condition, const QVariantList &params, const QString &order,
+                                    bool withPhotos)
+{
+    Query q = db.exec(QStringLiteral("SELECT m.M_id, m.M_Name, m.MC_MemberClass, m.M_Borndate, m.M_tel, m.M_IDCode, "
+                                     "m.M_TJR, m.M_Mindate, m.M_MaxDate, m.M_State, m.M_Memo, m.M_Swip, %1, m.M_YE, "
+                                     "m.M_XFZE, m.M_JF, m.M_TotalBasefee, m.M_TotalGoodsfee, m.M_totalServicesfee, "
+                                     "m.M_TotalRentfee, m.M_totalotherfee, m.M_TotalTimes, m.M_RecordDate, "
+                                     "m.M_Recorder, m.M_IsICCard, l.CL_Fails FROM Member m LEFT JOIN MemberCardLock l "
+                                     "ON l.M_id = m.M_id %2 %3")
+                          .arg(withPhotos ? QStringLiteral("m.M_PHoto") : QStringLiteral("NULL"), condition, order),
+                      params);
+    std::vector<MemberRecord> out;
+    while (q.next()) {
+        MemberRecord r;
+        r.card = q.text(0);
+        r.name = q.text(1);
+        r.memberClass = q.text(2);
+        r.birthDate = parseDateTimeText(q.text(3)).date();
+        r.telephone = q.text(4);
+        r.idCode = q.text(5);
+        r.recommender = q.text(6);
+        r.validFrom = parseDateTimeText(q.text(7)).date();
+        r.validTo = parseDateTimeText(q.text(8)).date();
+        r.state = q.text(9).trimmed();
+        r.memo = q.text(10);
+        r.mustSwipe = memberFlagYes(q.value(11));
+        r.photo = q.value(12).toByteArray();
+        r.balance = q.number(13);
+        r.totalPaid = q.number(14);
+        r.points = q.number(15);
+        for (int i = 0; i < 5; ++i)
+            r.totals[i] = q.number(16 + i);
+        r.visits = q.integer(21);
+        r.registered = q.text(22);
+        r.recorder = q.text(23);
+        r.icCard = memberFlagYes(q.value(24));
+        r.passwordFailures = q.integer(25);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<MemberRecord> memberRecord(Db &db, const QString &card)
 {
-    Query q = db.exec(QStringLiteral("SELECT M_id, M_Name, MC_MemberClass, M_Borndate, M_tel, M_IDCode, M_TJR, "
-                                     "M_Mindate, M_MaxDate, M_State, M_Memo, M_Swip, M_PHoto, M_YE, M_XFZE, M_JF, "
-                                     "M_TotalBasefee, M_TotalGoodsfee, M_totalServicesfee, M_TotalRentfee, "
-                                     "M_totalotherfee, M_TotalTimes, M_RecordDate, M_Recorder, M_IsICCard "
-                                     "FROM Member WHERE M_id = :v1"),
-                      {card});
-    if (!q.next())
+    std::vector<MemberRecord> found = readCards(db, QStringLiteral("WHERE m.M_id = :v1"), {card}, QString(), true);
+    if (found.empty())
         return std::nullopt;
-    MemberRecord r;
-    r.card = q.text(0);
-    r.name = q.text(1);
-    r.memberClass = q.text(2);
-    r.birthDate = parseDateTimeText(q.text(3)).date();
-    r.telephone = q.text(4);
-    r.idCode = q.text(5);
-    r.recommender = q.text(6);
-    r.validFrom = parseDateTimeText(q.text(7)).date();
-    r.validTo = parseDateTimeText(q.text(8)).date();
-    r.state = q.text(9).trimmed();
-    r.memo = q.text(10);
-    r.mustSwipe = memberFlagYes(q.value(11));
-    r.photo = q.value(12).toByteArray();
-    r.balance = q.number(13);
-    r.totalPaid = q.number(14);
-    r.points = q.number(15);
-    for (int i = 0; i < 5; ++i)
-        r.totals[i] = q.number(16 + i);
-    r.visits = q.integer(21);
-    r.registered = q.text(22);
-    r.recorder = q.text(23);
-    r.icCard = memberFlagYes(q.value(24));
-    r.passwordFailures = cardPasswordFailures(db, card);
-    return r;
+    return std::move(found.front());
+}
+
+std::vector<MemberRecord> cardsOfClass(Db &db, const QString &memberClass, bool newestFirst)
+{
+    const QString order = newestFirst ? QStringLiteral("ORDER BY m.M_id DESC") : QStringLiteral("ORDER BY m.M_id");
+    if (memberClass.trimmed().isEmpty())
+        return readCards(db, QString(), {}, order, false);
+    return readCards(db, QStringLiteral("WHERE m.MC_MemberClass = :v1"), {memberClass}, order, false);
 }
 
 QList<AuthKind> editAuthorisations(Db &db, const MemberSaveRequest &request)

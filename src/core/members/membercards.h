@@ -52,6 +52,8 @@ struct MemberRecord {
 };
 
 std::optional<MemberRecord> memberRecord(Db &db, const QString &card);
+// The cards of a class (empty: all) by card number, without their photos.
+std::vector<MemberRecord> cardsOfClass(Db &db, const QString &memberClass, bool newestFirst);
 
 namespace membermsg {
 inline const QString Saved = QStringLiteral("会员信息设置成功！");

@@ -140,11 +140,16 @@ AdminOutcome saveMemberClass(Db &db, const Clock &clock, const MemberClassSaveRe
     const QString payableText = joinPermissionItems(payable);
     // "无" and "非会员" stand for guests without a card in the tariff.
     const bool reserved = r.name == kNoMemberClass || r.name == kNonMemberFeeMode;
+    const auto taken = [&] {
+        return reserved || ((!modify || r.name != request.loadedName) && classExists(db, r.name));
+    };
+    if (taken())
+        return refused(memberclassmsg::Exists, QStringLiteral("name"));
     if (modify && !request.confirmed)
         return question(memberclassmsg::modifyQuestion(request.loadedName));
 
     Transaction tx(db);
-    if (reserved || ((!modify || r.name != request.loadedName) && classExists(db, r.name)))
+    if (taken()) // added by another desk meanwhile
         return refused(memberclassmsg::Exists, QStringLiteral("name"));
     const QVariantList values{r.name,
                               payableText,

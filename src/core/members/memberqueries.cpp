@@ -9,21 +9,9 @@ namespace lanvira {
 
 namespace {
 
-std::vector<MemberRecord> cardsOfClass(Db &db, const QString &memberClass, bool descending)
+std::vector<MemberRecord> classCards(Db &db, const QString &memberClass, bool newestFirst)
 {
-    const bool all = memberClass.trimmed().isEmpty() || memberClass == kAllMemberClasses;
-    QStringList cards;
-    Query q = db.exec(QStringLiteral("SELECT M_id FROM Member %1 ORDER BY M_id %2")
-                          .arg(all ? QString() : QStringLiteral("WHERE MC_MemberClass = :v1"),
-                               descending ? QStringLiteral("DESC") : QString()),
-                      all ? QVariantList{} : QVariantList{memberClass});
-    while (q.next())
-        cards << q.text(0);
-    std::vector<MemberRecord> out;
-    for (const QString &card : cards)
-        if (auto r = memberRecord(db, card))
-            out.push_back(*r);
-    return out;
+    return cardsOfClass(db, memberClass == kAllMemberClasses ? QString() : memberClass, newestFirst);
 }
 
 QString dayStart(const QDate &d)
@@ -47,7 +35,7 @@ QDateTime moment(const QString &text)
 std::vector<MemberRecord> memberList(Db &db, const QString &memberClass, const QString &cardContains)
 {
     std::vector<MemberRecord> out;
-    for (MemberRecord &r : cardsOfClass(db, memberClass, false))
+    for (MemberRecord &r : classCards(db, memberClass, false))
         if (r.card.contains(cardContains.trimmed()))
             out.push_back(std::move(r));
     return out;
@@ -57,7 +45,7 @@ std::vector<MemberRecord> queryMembers(Db &db, const QString &memberClass, const
 {
     const QString t = text.trimmed();
     std::vector<MemberRecord> out;
-    for (MemberRecord &r : cardsOfClass(db, memberClass, true)) {
+    for (MemberRecord &r : classCards(db, memberClass, true)) {
         const QStringList fields{r.card, r.name, r.telephone, r.idCode, moneyText(r.balance),
                                  r.birthDate.isValid() ? dateText(r.birthDate) : QString()};
         bool match = t.isEmpty();

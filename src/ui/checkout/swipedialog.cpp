@@ -5,12 +5,16 @@
 #include "checkout/cardswipe.h"
 #include "checkout/receipt.h"
 #include "common/deskcontext.h"
+#include "common/formfields.h"
+#include "common/formwidgets.h"
 #include "common/messages.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -125,6 +129,67 @@ void TSwipeF::withoutCard()
     detachCardFromPlay(ctx_.db, row_.playId);
     card_.clear();
     memberClass_.clear();
+    accept();
+}
+
+// ---------------------------------------------------------------------------------------
+// Card payment of a take-away order
+
+TSwipCardF::TSwipCardF(DeskContext &context, CardPaymentRequest order, QWidget *parent)
+    : QDialog(parent), ctx_(context), order_(std::move(order))
+{
+    setObjectName(QStringLiteral("TSwipCardF"));
+    setWindowTitle(QStringLiteral("刷卡消费"));
+    number_ = new CardNumberBox(ctx_.clock, this);
+    number_->setObjectName(QStringLiteral("Edt_CardId"));
+    password_ = new QLineEdit(this);
+    password_->setObjectName(QStringLiteral("Edt_Password"));
+    password_->setEchoMode(QLineEdit::Password);
+    auto *total = new QLabel(QStringLiteral("消费金额：") + moneyText(order_.total) + QStringLiteral(" 元"), this);
+    total->setObjectName(QStringLiteral("Lbl_Total"));
+    auto *pay = makeButton(this, QStringLiteral("Btn_Pay"), QStringLiteral("消费"));
+    auto *cancel = makeButton(this, QStringLiteral("Btn_Cancel"), QStringLiteral("取消"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QGridLayout;
+    form->addWidget(new QLabel(QStringLiteral("会员卡号："), this), 0, 0);
+    form->addWidget(number_, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("会员卡密码："), this), 1, 0);
+    form->addWidget(password_, 1, 1);
+    layout->addWidget(total);
+    layout->addLayout(form);
+    layout->addLayout(buttonRow({pay, cancel}));
+    connect(number_, &CardNumberBox::enterPressed, this, [this] { password_->setFocus(); });
+    connect(password_, &QLineEdit::returnPressed, this, &TSwipCardF::pay);
+    connect(pay, &QPushButton::clicked, this, &TSwipCardF::pay);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    number_->resetTimer();
+    number_->setFocus();
+}
+
+QString TSwipCardF::card() const
+{
+    return number_->text().trimmed();
+}
+
+void TSwipCardF::pay()
+{
+    CardPaymentRequest request = order_;
+    request.card = card();
+    request.password = password_->text();
+    request.typedByHand = number_->typedByHand();
+    outcome_ = payByCard(ctx_.db, ctx_.clock, request);
+    if (!outcome_.ok) {
+        warn(this, outcome_.message);
+        if (outcome_.passwordRefused) {
+            password_->clear();
+            password_->setFocus();
+        } else {
+            number_->clear();
+            number_->resetTimer();
+            number_->setFocus();
+        }
+        return;
+    }
     accept();
 }
 
