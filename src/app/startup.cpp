@@ -127,19 +127,15 @@ void Startup::applyClockGuard()
         qWarning("clock guard not started: %s", qUtf8Printable(error));
 }
 
-bool Startup::lockDataFolder()
+bool Startup::takeDataFolderLock()
 {
-    // The lock holds this process's id: a lock left by a crashed copy is taken over, one
-    // held by a running copy refuses this start.
     if (!folder_.create()) {
         ui::showError(nullptr, QStringLiteral("无法创建数据目录：") + folder_.root());
         return false;
     }
-    lock_ = std::make_unique<QLockFile>(folder_.path(QStringLiteral("lanvira.lock")));
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0))
+    lock_ = lanvira::lockDataFolder(folder_);
+    if (lock_)
         return true;
-    lock_.reset();
     ui::showError(nullptr, kAlreadyRunningMessage);
     return false;
 }
@@ -160,7 +156,7 @@ bool Startup::logIn()
 
 int Startup::run()
 {
-    if (!lockDataFolder())
+    if (!takeDataFolderLock())
         return 1;
     if (!openDatabase())
         return 1;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 
 namespace lanvira {
@@ -91,6 +92,16 @@ bool DataFolder::restrictDatabaseFile() const
     if (!(now & others) && (now & kOwnerFile) == kOwnerFile)
         return true;
     return QFile::setPermissions(file, kOwnerFile);
+}
+
+std::unique_ptr<QLockFile> lockDataFolder(const DataFolder &folder)
+{
+    auto lock = std::make_unique<QLockFile>(folder.path(QStringLiteral("lanvira.lock")));
+    // No age makes a lock stale: only the death of the process that holds it.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
 }
 
 } // namespace lanvira
