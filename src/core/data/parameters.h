@@ -3,8 +3,12 @@
 
 #include "data/db.h"
 
+#include "common/maintenance.h"
+
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace lanvira {
@@ -68,5 +72,58 @@ void writeParameter(Db &db, const QString &operatorName, const QString &name, co
 
 // Gives an operator a row for every catalogue parameter he lacks, with the default value.
 void ensureOperatorParameters(Db &db, const QString &operatorName);
+
+// ---- The parameter window and `lanvira-admin param`
+
+class Clock;
+
+// A page of the catalogue (SyssetClass).
+struct ParameterPage {
+    int index = 0;   // ss_index
+    QString caption; // SS_CN
+};
+// The first entry of the operator boxes: every operator, itself no operator.
+inline const QString kAllOperators = QStringLiteral("所有操作员");
+// The page whose values are saved for every operator at once.
+inline const QString kCommonParametersPage = QStringLiteral("公用参数");
+// What a password parameter shows instead of its digest.
+inline const QString kMaskedValue = QStringLiteral("******");
+
+QList<ParameterPage> parameterPages(Db &db);
+
+// One row of a page as the window shows it.
+struct ParameterRow {
+    QString name;        // ss_In
+    QString value;       // the shown value ("******" for a password)
+    QString description; // ss_DS
+    int valueType = 0;   // 0 text, 1 number
+    int index = 0;       // ss_index: the row number on its page
+    int page = 0;        // ss_CIndex
+};
+
+// A password parameter: its name holds "密码" and its catalogue default is not 是 or 否.
+bool isPasswordParameter(const QString &name, const QString &defaultValue);
+
+// The rows of `page` (0: every page) for `operators`: for exactly one operator his values
+// (his stored row, else the catalogue default); otherwise the first stored value of any
+// operator, else the default. In page and row order.
+QList<ParameterRow> parameterRows(Db &db, int page, const QStringList &operators);
+
+struct ParameterChange {
+    QString name;
+    QString value;
+};
+
+// Saves the values for every operator given (所有操作员 itself is no operator) in one
+// transaction: each operator's row of the parameter is replaced. A password value other
+// than 是/否 is stored as its digest. Refused, with nothing written: an unknown operator or
+// parameter, a 营业开始时间 that is no HH:MM:SS time, a number parameter that is not digits.
+// Writes one SysLog row for `actingOperator`.
+AdminOutcome saveParameters(Db &db, const Clock &clock, const QString &actingOperator, const QStringList &operators,
+                            const QList<ParameterChange> &changes);
+
+inline const QString kParametersSavedMessage = QStringLiteral("系统信息设置成功,有些设置需重新启动软件！");
+inline const QString kBusinessDayStartFormatMessage =
+    QStringLiteral("营业开始时间格式错误，合法格式为\"HH:MM:SS\"！");
 
 } // namespace lanvira

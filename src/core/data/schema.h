@@ -50,6 +50,9 @@ const QList<TableDef> &schemaTables();
 const QList<IndexDef> &schemaIndexes();
 const TableDef *findTable(const QString &name); // case-insensitive
 
+// CREATE TABLE statement of one table.
+QString createTableStatement(const TableDef &table, Dialect dialect);
+
 // CREATE TABLE / CREATE INDEX statements for a fresh database, in dependency order.
 QStringList schemaStatements(Dialect dialect);
 

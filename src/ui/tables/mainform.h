@@ -75,6 +75,10 @@ public:
     void setRoundsDialog(std::function<bool(QWidget *parent, const BoardRow &row)> dialog);
     // Quick find: a letter or digit typed in the window.
     void setQuickFind(std::function<void(QChar)> quickFind);
+    // The bar's pending-issue list (Bslv1), filled by the goods part.
+    QTreeWidget *pendingIssueList() const { return pendingIssues_; }
+    // The value label of a status-bar panel by its caption ("当前对象" …); null when none.
+    QLabel *statusPanel(const QString &caption) const { return status_.value(caption); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
