@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace lanvira {
 namespace {
@@ -129,15 +130,21 @@ void Startup::applyClockGuard()
 
 bool Startup::takeDataFolderLock()
 {
-    if (!folder_.create()) {
+    // A new data folder is made here (owner-only, as the database creation makes it).
+    if (!QFileInfo::exists(folder_.root()) && !folder_.create()) {
         ui::showError(nullptr, QStringLiteral("无法创建数据目录：") + folder_.root());
         return false;
     }
-    lock_ = lanvira::lockDataFolder(folder_);
-    if (lock_)
-        return true;
-    ui::showError(nullptr, kAlreadyRunningMessage);
-    return false;
+    bool heldElsewhere = false;
+    lock_ = lanvira::lockDataFolder(folder_, &heldElsewhere);
+    if (heldElsewhere) {
+        ui::showError(nullptr, kAlreadyRunningMessage);
+        return false;
+    }
+    // A folder that takes no lock file (read-only) fails later where it must be written.
+    if (!lock_)
+        qWarning("no lock file in %s", qUtf8Printable(folder_.root()));
+    return true;
 }
 
 bool Startup::logIn()

@@ -25,7 +25,9 @@ void TestDataFolderLock::secondCopyRefusedUntilReleased()
     std::unique_ptr<QLockFile> first = lockDataFolder(folder);
     QVERIFY(first);
     QVERIFY(QFile::exists(folder.path(QStringLiteral("lanvira.lock"))));
-    QVERIFY(!lockDataFolder(folder));
+    bool heldElsewhere = false;
+    QVERIFY(!lockDataFolder(folder, &heldElsewhere));
+    QVERIFY(heldElsewhere);
     first.reset();
     QVERIFY(!QFile::exists(folder.path(QStringLiteral("lanvira.lock"))));
     QVERIFY(lockDataFolder(folder));
@@ -47,7 +49,9 @@ void TestDataFolderLock::lockOfADeadCopyIsTakenOver()
     file.write(pid + "\n" + QCoreApplication::applicationName().toUtf8() + "\n" + QHostInfo::localHostName().toUtf8() +
                "\n");
     file.close();
-    QVERIFY(lockDataFolder(folder));
+    bool heldElsewhere = true;
+    QVERIFY(lockDataFolder(folder, &heldElsewhere));
+    QVERIFY(!heldElsewhere);
 }
 
 QTEST_GUILESS_MAIN(TestDataFolderLock)

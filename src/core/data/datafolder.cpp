@@ -94,12 +94,15 @@ bool DataFolder::restrictDatabaseFile() const
     return QFile::setPermissions(file, kOwnerFile);
 }
 
-std::unique_ptr<QLockFile> lockDataFolder(const DataFolder &folder)
+std::unique_ptr<QLockFile> lockDataFolder(const DataFolder &folder, bool *heldElsewhere)
 {
     auto lock = std::make_unique<QLockFile>(folder.path(QStringLiteral("lanvira.lock")));
     // No age makes a lock stale: only the death of the process that holds it.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    const bool locked = lock->tryLock(0);
+    if (heldElsewhere)
+        *heldElsewhere = !locked && lock->error() == QLockFile::LockFailedError;
+    if (!locked)
         return nullptr;
     return lock;
 }

@@ -98,7 +98,9 @@ void TChangeUserF::build()
     layout->addWidget(tabs_);
 
     auto *page = new QWidget(tabs_);
-    auto *form = new QFormLayout(page);
+    auto *pageLayout = new QVBoxLayout(page);
+    auto *form = new QFormLayout;
+    pageLayout->addLayout(form);
     outgoing_ = makeEdit(page, QStringLiteral("Edt_OldOPName"), QStringLiteral("交班人"), 20);
     outgoing_->setReadOnly(true);
     incoming_ = makeCombo(page, QStringLiteral("Cmb_jbr"), QStringLiteral("接班人"), false);
@@ -116,7 +118,8 @@ void TChangeUserF::build()
     closeButton_ = makeButton(page, QStringLiteral("Btn_close"), QStringLiteral("关闭"));
     printButton_ = makeButton(page, QStringLiteral("Btn_print"), QStringLiteral("打印交班报表"));
     pdfButton_ = makeButton(page, QStringLiteral("Btn_pdf"), QStringLiteral("PDF"));
-    form->addRow(buttonRow({handOverButton_, closeButton_, printButton_, pdfButton_}));
+    pageLayout->addLayout(buttonRow({handOverButton_, closeButton_, printButton_, pdfButton_}));
+    pageLayout->addStretch();
     tabs_->addTab(page, QStringLiteral("营业员交接班"));
 
     report_ = new QPlainTextEdit(tabs_);
