@@ -8,8 +8,6 @@
 #include "common/messages.h"
 #include "common/session.h"
 #include "common/timetext.h"
-#include "data/catalogue.h"
-#include "data/db.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,15 +27,6 @@ namespace lanvira::ui {
 namespace {
 
 const QString kReportTitle = QStringLiteral("交班报表");
-
-// The printer chosen for business reports (营业报表), which the handover report is one of.
-QString reportPrinterName(Db &db)
-{
-    return printerNamed(
-        db.scalar(QStringLiteral("SELECT sm_memo FROM SysMenu WHERE SM_Name = :v1"), {command::BusinessReport})
-            .toString()
-            .trimmed());
-}
 
 } // namespace
 
@@ -220,7 +209,7 @@ void TChangeUserF::handOver()
 void TChangeUserF::print()
 {
     QString error;
-    if (!printPlainText(reportText(), reportPrinterName(ctx_.db), kReportTitle, &error))
+    if (!printPlainText(reportText(), printerNamed(reportPrinterSetting(ctx_.db)), kReportTitle, &error))
         warn(this, error);
 }
 
