@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -262,10 +261,10 @@ void TestShiftDialogs::menuCommandEndsInLogin()
             QTimer::singleShot(10, act);
         }
     };
-    QEventLoop loop;
+    // As the program runs it: in the application's own loop, which the command ends.
     QTimer::singleShot(0, act);
     QTimer::singleShot(0, [&window] { window.runCommand(kShiftModule); });
-    QCOMPARE(loop.exec(), kReturnToLoginStatus);
+    QCOMPARE(QCoreApplication::exec(), kReturnToLoginStatus);
     QVERIFY(passwordGiven);
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("交班成功，点确定后退出系统后重新登录！")});
     // An administrator's handover opens no shift: 小周's starts at his login.
