@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace lanvira {
 namespace {
@@ -127,21 +128,23 @@ void Startup::applyClockGuard()
         qWarning("clock guard not started: %s", qUtf8Printable(error));
 }
 
-bool Startup::lockDataFolder()
+bool Startup::takeDataFolderLock()
 {
-    // The lock holds this process's id: a lock left by a crashed copy is taken over, one
-    // held by a running copy refuses this start.
-    if (!folder_.create()) {
+    // A new data folder is made here (owner-only, as the database creation makes it).
+    if (!QFileInfo::exists(folder_.root()) && !folder_.create()) {
         ui::showError(nullptr, QStringLiteral("无法创建数据目录：") + folder_.root());
         return false;
     }
-    lock_ = std::make_unique<QLockFile>(folder_.path(QStringLiteral("lanvira.lock")));
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0))
-        return true;
-    lock_.reset();
-    ui::showError(nullptr, kAlreadyRunningMessage);
-    return false;
+    bool heldElsewhere = false;
+    lock_ = lanvira::lockDataFolder(folder_, &heldElsewhere);
+    if (heldElsewhere) {
+        ui::showError(nullptr, kAlreadyRunningMessage);
+        return false;
+    }
+    // A folder that takes no lock file (read-only) fails later where it must be written.
+    if (!lock_)
+        qWarning("no lock file in %s", qUtf8Printable(folder_.root()));
+    return true;
 }
 
 bool Startup::logIn()
@@ -160,7 +163,7 @@ bool Startup::logIn()
 
 int Startup::run()
 {
-    if (!lockDataFolder())
+    if (!takeDataFolderLock())
         return 1;
     if (!openDatabase())
         return 1;

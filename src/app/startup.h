@@ -32,7 +32,7 @@ public:
     int run();
 
 private:
-    bool lockDataFolder();
+    bool takeDataFolderLock();
     bool openDatabase();
     bool createDatabase();
     bool logIn();

@@ -4,10 +4,14 @@
 // with nothing written, a finished shift shows its stored report, and the report prints to PDF.
 #include "checkout/receiptdialog.h"
 #include "common/clock.h"
+#include "common/deskcontext.h"
 #include "common/messages.h"
 #include "common/password.h"
 #include "common/session.h"
+#include "data/parameters.h"
+#include "lights/fakelamptransport.h"
 #include "shift/shiftdialogs.h"
+#include "tables/mainform.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -67,6 +71,7 @@ private Q_SLOTS:
     void closeOfDayBoxAndPasswords();
     void listRefusals();
     void storedReportAndPdf();
+    void menuCommandEndsInLogin();
 
 private:
     ListContext ctx() { return ListContext{t_->db(), clock_, session_, dir_.filePath(QStringLiteral("OutPut"))}; }
@@ -220,6 +225,50 @@ void TestShiftDialogs::storedReportAndPdf()
     QFile pdf(path);
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
+}
+
+void TestShiftDialogs::menuCommandEndsInLogin()
+{
+    // The administrator at the cashier station hands 小李's shift over from the main window.
+    session_.operatorName = QStringLiteral("Admin");
+    session_.role = QStringLiteral("系统管理员");
+    ensureOperatorParameters(t_->db(), session_.operatorName);
+    applyOperatorParameters(session_, readOperatorParameters(t_->db(), session_.operatorName));
+    TableNotifier notifier;
+    TariffCache tariff;
+    LampSwitch lamps(t_->db(), clock_, std::make_unique<FakeLampLine>(), std::make_unique<FakeLightServerLink>(),
+                     LampOptions::withoutWaits());
+    DeskContext desk{t_->db(), clock_, session_, DataFolder(dir_.path()), lamps, notifier, tariff, readVenue(t_->db())};
+    TMainForm window(desk);
+    QVERIFY(window.commandAvailable(kShiftModule));
+
+    Boxes boxes;
+    bool passwordGiven = false; // the last step: no timer is left behind after it
+    const std::function<void()> act = [&act, &passwordGiven] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *list = qobject_cast<TChangeUserInfF *>(modal)) {
+            QTimer::singleShot(0, act);
+            QTest::mouseClick(list->button(RecordList::Add), Qt::LeftButton);
+        } else if (auto *d = qobject_cast<TChangeUserF *>(modal)) {
+            QTimer::singleShot(0, act);
+            child<QComboBox>(d, QStringLiteral("Cmb_jbr"))->setCurrentText(QStringLiteral("小周"));
+            QTest::mouseClick(child<QPushButton>(d, QStringLiteral("Btn_jb")), Qt::LeftButton);
+        } else if (modal && modal->objectName() == QLatin1String("TSQPassF")) {
+            child<QLineEdit>(modal, QStringLiteral("Edt_pass"))->setText(QStringLiteral("zhou-pass"));
+            passwordGiven = true;
+            static_cast<QDialog *>(modal)->accept();
+        } else if (!passwordGiven) {
+            QTimer::singleShot(10, act);
+        }
+    };
+    // As the program runs it: in the application's own loop, which the command ends.
+    QTimer::singleShot(0, act);
+    QTimer::singleShot(0, [&window] { window.runCommand(kShiftModule); });
+    QCOMPARE(QCoreApplication::exec(), kReturnToLoginStatus);
+    QVERIFY(passwordGiven);
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("交班成功，点确定后退出系统后重新登录！")});
+    // An administrator's handover opens no shift: 小周's starts at his login.
+    QCOMPARE(count(t_->db(), QStringLiteral("SELECT COUNT(*) FROM ChangeUserRecord WHERE cr_state = 0")), 0);
 }
 
 QTEST_MAIN(TestShiftDialogs)

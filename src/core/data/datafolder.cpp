@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 
 namespace lanvira {
@@ -91,6 +92,19 @@ bool DataFolder::restrictDatabaseFile() const
     if (!(now & others) && (now & kOwnerFile) == kOwnerFile)
         return true;
     return QFile::setPermissions(file, kOwnerFile);
+}
+
+std::unique_ptr<QLockFile> lockDataFolder(const DataFolder &folder, bool *heldElsewhere)
+{
+    auto lock = std::make_unique<QLockFile>(folder.path(QStringLiteral("lanvira.lock")));
+    // No age makes a lock stale: only the death of the process that holds it.
+    lock->setStaleLockTime(0);
+    const bool locked = lock->tryLock(0);
+    if (heldElsewhere)
+        *heldElsewhere = !locked && lock->error() == QLockFile::LockFailedError;
+    if (!locked)
+        return nullptr;
+    return lock;
 }
 
 } // namespace lanvira

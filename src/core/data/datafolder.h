@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class QLockFile;
 
 namespace lanvira {
 
@@ -38,5 +41,11 @@ public:
 private:
     QString root_;
 };
+
+// The lock that keeps a second copy of the program off one data folder ("lanvira.lock" in
+// it): held while the program runs and released when the returned lock goes; a lock left by
+// a copy that is no longer running (a crash) is taken over. Null when a running copy holds it
+// (`heldElsewhere` true) or when the folder takes no lock file (`heldElsewhere` false).
+std::unique_ptr<QLockFile> lockDataFolder(const DataFolder &folder, bool *heldElsewhere = nullptr);
 
 } // namespace lanvira

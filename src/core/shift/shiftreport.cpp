@@ -5,6 +5,7 @@
 #include "checkout/receipt.h"
 #include "common/money.h"
 #include "common/timetext.h"
+#include "data/catalogue.h"
 #include "data/db.h"
 
 #include <QSet>
@@ -303,6 +304,13 @@ ShiftReport computeShiftReport(Db &db, const ShiftPeriod &period, const ShiftRep
     in.end = period.end;
     r.text = shiftReportText(in);
     return r;
+}
+
+QString reportPrinterSetting(Db &db)
+{
+    return db.scalar(QStringLiteral("SELECT sm_memo FROM SysMenu WHERE SM_Name = :v1"), {command::BusinessReport})
+        .toString()
+        .trimmed();
 }
 
 } // namespace lanvira

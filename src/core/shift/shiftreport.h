@@ -134,4 +134,8 @@ struct ShiftReport {
 
 ShiftReport computeShiftReport(Db &db, const ShiftPeriod &period, const ShiftReportContext &context);
 
+// The printer chosen for business reports, the handover report among them: sm_memo of the
+// 营业报表 menu row (a printer index, or a name).
+QString reportPrinterSetting(Db &db);
+
 } // namespace lanvira

@@ -8,8 +8,6 @@
 #include "common/messages.h"
 #include "common/session.h"
 #include "common/timetext.h"
-#include "data/catalogue.h"
-#include "data/db.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,15 +27,6 @@ namespace lanvira::ui {
 namespace {
 
 const QString kReportTitle = QStringLiteral("交班报表");
-
-// The printer chosen for business reports (营业报表), which the handover report is one of.
-QString reportPrinterName(Db &db)
-{
-    return printerNamed(
-        db.scalar(QStringLiteral("SELECT sm_memo FROM SysMenu WHERE SM_Name = :v1"), {command::BusinessReport})
-            .toString()
-            .trimmed());
-}
 
 } // namespace
 
@@ -98,7 +87,9 @@ void TChangeUserF::build()
     layout->addWidget(tabs_);
 
     auto *page = new QWidget(tabs_);
-    auto *form = new QFormLayout(page);
+    auto *pageLayout = new QVBoxLayout(page);
+    auto *form = new QFormLayout;
+    pageLayout->addLayout(form);
     outgoing_ = makeEdit(page, QStringLiteral("Edt_OldOPName"), QStringLiteral("交班人"), 20);
     outgoing_->setReadOnly(true);
     incoming_ = makeCombo(page, QStringLiteral("Cmb_jbr"), QStringLiteral("接班人"), false);
@@ -116,7 +107,8 @@ void TChangeUserF::build()
     closeButton_ = makeButton(page, QStringLiteral("Btn_close"), QStringLiteral("关闭"));
     printButton_ = makeButton(page, QStringLiteral("Btn_print"), QStringLiteral("打印交班报表"));
     pdfButton_ = makeButton(page, QStringLiteral("Btn_pdf"), QStringLiteral("PDF"));
-    form->addRow(buttonRow({handOverButton_, closeButton_, printButton_, pdfButton_}));
+    pageLayout->addLayout(buttonRow({handOverButton_, closeButton_, printButton_, pdfButton_}));
+    pageLayout->addStretch();
     tabs_->addTab(page, QStringLiteral("营业员交接班"));
 
     report_ = new QPlainTextEdit(tabs_);
@@ -217,7 +209,7 @@ void TChangeUserF::handOver()
 void TChangeUserF::print()
 {
     QString error;
-    if (!printPlainText(reportText(), reportPrinterName(ctx_.db), kReportTitle, &error))
+    if (!printPlainText(reportText(), printerNamed(reportPrinterSetting(ctx_.db)), kReportTitle, &error))
         warn(this, error);
 }
 
