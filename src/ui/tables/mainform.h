@@ -75,6 +75,9 @@ public:
     void setRoundsDialog(std::function<bool(QWidget *parent, const BoardRow &row)> dialog);
     // Quick find: a letter or digit typed in the window.
     void setQuickFind(std::function<void(QChar)> quickFind);
+    // A step run once the operator has confirmed closing, before the window closes
+    // (the close-time backup copy); steps run in the order added.
+    void addCloseStep(std::function<void()> step);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -111,6 +114,7 @@ private:
     CommandDispatcher dispatcher_;
     std::function<void(QChar)> quickFind_;
     bool closeConfirmed_ = false;
+    QList<std::function<void()>> closeSteps_;
 
     // Widgets
     LeftPanel *leftPanel_ = nullptr;
