@@ -16,6 +16,7 @@
 #include "data/parameters.h"
 #include "lights/operatornotice.h"
 #include "maintenance/clockguard.h"
+#include "shift/shiftdialogs.h"
 #include "tables/mainform.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@ namespace lanvira {
 namespace {
 
 const QString kClockGuardKey = QStringLiteral("clockguard");
+const QString kAlreadyRunningMessage = QStringLiteral("本程序已经在此数据目录上运行，不能重复启动！");
 
 // The skin index of dialogs; a skin folder name written by the main window counts as 0.
 int dialogSkinIndex(const DataFolder &folder)
@@ -133,33 +135,68 @@ void Startup::applyClockGuard()
         qWarning("clock guard not started: %s", qUtf8Printable(error));
 }
 
+bool Startup::lockDataFolder()
+{
+    // The lock holds this process's id: a lock left by a crashed copy is taken over, one
+    // held by a running copy refuses this start.
+    if (!folder_.create()) {
+        ui::showError(nullptr, QStringLiteral("无法创建数据目录：") + folder_.root());
+        return false;
+    }
+    lock_ = std::make_unique<QLockFile>(folder_.path(QStringLiteral("lanvira.lock")));
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0))
+        return true;
+    lock_.reset();
+    ui::showError(nullptr, kAlreadyRunningMessage);
+    return false;
+}
+
+bool Startup::logIn()
+{
+    login_ = std::make_unique<LoginService>(*db_, clock_, sendNotice);
+    ui::TLoginF dialog(*db_, *login_, adapterAddressText());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    session_ = dialog.session();
+    session_.dialogSkin = dialogSkinIndex(folder_);
+    session_.singleStation = settings_.singleStation();
+    loggedIn_ = true;
+    app_.setSession(&session_);
+    return true;
+}
+
 int Startup::run()
 {
+    if (!lockDataFolder())
+        return 1;
     if (!openDatabase())
         return 1;
     app_.setDatabase(db_.get());
 
     ui::showSplash(ui::versionText(folder_.sysSetIni()));
 
-    login_ = std::make_unique<LoginService>(*db_, clock_, sendNotice);
-    {
-        ui::TLoginF dialog(*db_, *login_, adapterAddressText());
-        if (dialog.exec() != QDialog::Accepted)
+    for (;;) {
+        if (!logIn())
             return 0;
-        session_ = dialog.session();
+        applyClockGuard();
+        startDesk();
+        int status = 0;
+        {
+            ui::TMainForm mainForm(*desk_);
+            mainForm.showMaximized();
+            status = app_.exec();
+        }
+        finish();
+        if (status != ui::kReturnToLoginStatus)
+            return status;
+        // After a handover or the close of the day: the next operator logs in afresh, on a
+        // connection of their own.
+        closeDesk();
+        if (!openDatabase())
+            return 1;
+        app_.setDatabase(db_.get());
     }
-    session_.dialogSkin = dialogSkinIndex(folder_);
-    session_.singleStation = settings_.singleStation();
-    loggedIn_ = true;
-    app_.setSession(&session_);
-    applyClockGuard();
-
-    startDesk();
-    ui::TMainForm mainForm(*desk_);
-    mainForm.showMaximized();
-    const int status = app_.exec();
-    finish();
-    return status;
 }
 
 void Startup::startDesk()
@@ -180,6 +217,21 @@ void Startup::startDesk()
     lamps_ = LampSwitch::withDevices(*db_, clock_);
     tariff_ = std::make_unique<TariffCache>();
     desk_.reset(new ui::DeskContext{*db_, clock_, session_, folder_, *lamps_, *notifier_, *tariff_, readVenue(*db_)});
+}
+
+void Startup::closeDesk()
+{
+    app_.setSession(nullptr);
+    app_.setDatabase(nullptr);
+    desk_.reset();
+    tariff_.reset();
+    lamps_.reset();
+    notifier_.reset();
+    listener_.reset();
+    login_.reset();
+    db_.reset();
+    loggedIn_ = false;
+    session_ = OperatorSession{};
 }
 
 void Startup::finish()

@@ -14,6 +14,7 @@
 #include "lights/lampswitch.h"
 #include "tables/tablenotifier.h"
 
+#include <QLockFile>
 #include <memory>
 
 namespace lanvira::ui {
@@ -31,14 +32,19 @@ public:
     int run();
 
 private:
+    bool lockDataFolder();
     bool openDatabase();
     bool createDatabase();
+    bool logIn();
     void applyClockGuard();
     void startDesk();
+    // The exit row of the operator; then the desk's services and the connection are closed.
     void finish();
+    void closeDesk();
 
     ui::GuardedApplication &app_;
     DataFolder folder_;
+    std::unique_ptr<QLockFile> lock_; // one running copy per data folder
     DatabaseSettings settings_; // DataBase.ini as read once at start
     SystemClock clock_;
     std::unique_ptr<Db> db_;

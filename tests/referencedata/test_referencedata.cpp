@@ -12,6 +12,7 @@
 #include "setup/installer.h"
 #include "data/parameters.h"
 #include "setup/referencedata.h"
+#include "tables/opentable.h"
 #include "testdb.h"
 
 #include <QSet>
@@ -346,12 +347,13 @@ void TestReferenceData::demoTariffCoversEveryBaseItem()
 
     for (const QString &cls : column(*t, QStringLiteral("SELECT TC_Name FROM TableClass"))) {
         // The open dialog preselects the last mode whose name contains 计时.
-        const QStringList modes = column(*t, QStringLiteral("SELECT CS_Name FROM ConsumerStyle WHERE TC_Name = :v1"),
-                                         {cls});
+        const QStringList modes = feeModesForClass(*t, cls);
         QVERIFY2(!modes.isEmpty(), qPrintable(cls));
         QVERIFY(modes.last().contains(QStringLiteral("计时")));
-        const QStringList items = column(*t, QStringLiteral("SELECT CM_Name FROM ConsumerStyle WHERE TC_Name = :v1"),
-                                         {cls});
+        // The timed modes' items (the per-round mode 计局 books a counted round fee).
+        const QStringList items = column(*t, QStringLiteral("SELECT CM_Name FROM ConsumerStyle WHERE TC_Name = :v1 "
+                                                            "AND CS_Name LIKE :v2"),
+                                         {cls, QStringLiteral("%计时%")});
         for (const QString &item : items) {
             Query c = t->exec(QStringLiteral("SELECT CM_ClassName, CM_FeeType, CM_ISBaseFee, CM_CountUnit, CM_Fee, "
                                              "Fee_unit FROM Consumer WHERE CM_Name = :v1"),

@@ -9,7 +9,6 @@
 #include "common/clock.h"
 #include "common/logs.h"
 #include "common/money.h"
-#include "common/password.h"
 #include "common/timetext.h"
 #include "data/db.h"
 #include "data/parameters.h"
@@ -143,12 +142,13 @@ CheckoutOutcome CheckoutService::validate(const CheckoutRequest &r, const Checko
     if (bill.hasCard()) {
         if (r.cardPassword.isEmpty())
             return refuse(checkoutmsg::NoPassword, checkoutfield::Password);
-        const QString stored = db_.scalar(QStringLiteral("SELECT M_Password FROM Member WHERE M_id = :v1"),
-                                          {bill.card.card})
-                                   .toString();
-        const CardCheck card = checkCardForUse(db_, clock_, bill.card.card, false);
-        if (!card.card.found || !passwordMatches(stored, r.cardPassword))
+        const CardCheck card = checkCard(db_, clock_, bill.card.card, false, CardUse::Payment);
+        if (!card.card.found)
             return refuse(checkoutmsg::WrongPassword, checkoutfield::Password);
+        // Wrong passwords count towards the card's lock.
+        const CardPasswordCheck password = checkCardPassword(db_, clock_, bill.card.card, r.cardPassword);
+        if (!password.ok)
+            return refuse(password.message, checkoutfield::Password);
         if (!card.ok)
             return refuse(card.message, checkoutfield::Password);
         balance = card.card.balance;
@@ -304,11 +304,12 @@ CheckoutOutcome CheckoutService::commit(const CheckoutRequest &r, const PaymentS
         // the settled lines add up to what was taken.
         setLineFees(db_, bill.lineFees);
 
-        // The bill closes only while it is still open: a second desk finds it closed.
+        // The bill closes only while it is still open: a second desk finds it closed. The plan
+        // it ran with is kept (P_RunPlan) for a restore to before checkout.
         const int closed = db_.execute(
             QStringLiteral("UPDATE PlayRecord SET P_TCName = :v1, P_EndTime = :v2, P_BaseFee = :v3, P_GoodsFee = :v4, "
                            "P_ServicesFee = :v5, P_RentFee = :v6, P_otherFee = 0, P_TotalFee = :v7, P_PayType = :v8, "
-                           "P_CashTime = :v9, P_DisCountType = :v10, P_State = 1, P_YS = :v11, P_KNKC = :v12, "
+                           "P_CashTime = :v9, P_RunPlan = P_DisCountType, P_DisCountType = :v10, P_State = 1, P_YS = :v11, P_KNKC = :v12, "
                            "P_XJZF = :v13, P_TotalPlayTime = :v14, P_BindFee = :v15, P_Bindtablescount = :v16, "
                            "P_Memo = :v17, P_CashOp = :v18, p_cashtype = :v19, p_zl = :v20 "
                            "WHERE P_ID = :v21 AND P_State = 0"),

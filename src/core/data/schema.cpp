@@ -42,7 +42,7 @@ const char *const kTables[] = {
     "P_TCName T, P_DisCountType T, P_State I=0, P_TotalPlayTime I, P_BaseFee N, P_GoodsFee N, P_ServicesFee N, "
     "P_RentFee N, P_otherFee N, P_TotalFee N, P_YS N, P_KNKC N, P_XJZF N, p_zl N, P_BindFee N, "
     "P_Bindtablescount I, p_parentid T, P_PayType T, p_cashtype T, P_CashOp T, P_CashTime D, P_Undefined M, "
-    "P_Memo T",
+    "P_Memo T, P_RunPlan T",
     "TableConsumerDetail: TCD_ID A, P_ID T, T_Name T, CM_Name T, P_Count N, P_FeeType I, P_ConsumerTime D, "
     "p_EndTime D, P_Fee N, P_ssFee N, P_ISBaseFee B=0, p_state I, P_Tcr T, p_tce N, p_tc I=0, P_BarCounter T, "
     "p_parentid T",
@@ -81,6 +81,8 @@ const char *const kTables[] = {
     "SynMemberRecord: M_id T, SynReason T, SynTime D, SynType T, OP_Name T, Bh_WS T",
     "MemberSynRecord: M_id T, M_SynTime D",
     "Syn_log: SL_ID A, SL_Time D, SL_Memo M",
+    // Wrong card passwords in a row, per card (Member keeps its column order for positional inserts)
+    "MemberCardLock: M_id T, CL_Fails I=0, CL_LastFail D",
 
     // Goods and stock
     "Goods: G_Name T, G_ShortName T, GC_Name T, G_Unit T, G_Made T, G_Suppliers T, G_Price N, G_Sale_Price N, "
@@ -145,6 +147,8 @@ const char *const kIndexes[] = {
     "unique ux_barstocks_goods: Bar_Stocks(s_gn, bar_name)",
     "unique ux_customer_name: Customer(C_Name)",
     "unique ux_member_id: Member(M_id)",
+    "unique ux_membercardlock_id: MemberCardLock(M_id)",
+    "unique ux_memberclass_name: MemberClass(MC_MemberClass)",
     "unique ux_sysuser_name: SysUser(SU_Name)",
     "unique ux_sysuser_id: SysUser(SU_ID)",
     "unique ux_feemodeset_key: ConsumerFeeModeSet(CM_ClassName, CM_Name, MC_Name)",

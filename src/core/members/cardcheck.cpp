@@ -1,12 +1,20 @@
-// Member card checks.
+// Member card checks and the card password lock.
 #include "members/cardcheck.h"
 
 #include "common/clock.h"
+#include "common/logs.h"
+#include "common/password.h"
 #include "common/timetext.h"
 #include "data/db.h"
-#include "data/parameters.h"
 
 namespace lanvira {
+
+bool memberFlagYes(const QVariant &value)
+{
+    const QString t = value.toString().trimmed();
+    return t == QStringLiteral("是") || t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 ||
+           t == QStringLiteral("1") || t == QStringLiteral("-1");
+}
 
 CardInfo readCard(Db &db, const QString &card)
 {
@@ -25,8 +33,9 @@ CardInfo readCard(Db &db, const QString &card)
     c.balance = q.number(2);
     c.state = q.text(3).trimmed();
     c.swipeOnly = q.text(4);
+    c.mustSwipe = memberFlagYes(q.value(4));
     c.maxDate = q.text(5);
-    c.icCard = q.integer(6) != 0;
+    c.icCard = memberFlagYes(q.value(6));
     c.points = q.number(7);
     c.birthDate = q.text(8);
     c.telephone = q.text(9);
@@ -34,35 +43,180 @@ CardInfo readCard(Db &db, const QString &card)
     return c;
 }
 
-CardCheck checkCardForUse(Db &db, const Clock &clock, const QString &card, bool typedByHand)
+bool cardExpired(const QString &maxDate, const QDateTime &now)
+{
+    const QString text = maxDate.trimmed();
+    QDateTime end = parseDateTimeText(text);
+    if (!end.isValid())
+        return false;
+    if (text.size() == 10) // a day: valid until it ends
+        end = QDateTime(end.date(), QTime(23, 59, 59));
+    return end < now;
+}
+
+namespace {
+
+enum class Step { Unknown, NoBalance, IcCard, Lost, Frozen, TypedByHand, Expired, UnknownClass };
+
+QList<Step> stepsOf(CardUse use)
+{
+    switch (use) {
+    case CardUse::OpenTable:
+        return {Step::Unknown, Step::IcCard, Step::Lost, Step::Frozen, Step::TypedByHand, Step::Expired,
+                Step::UnknownClass};
+    case CardUse::Swipe:
+        return {Step::Unknown, Step::NoBalance, Step::IcCard, Step::Lost, Step::Frozen, Step::TypedByHand,
+                Step::UnknownClass, Step::Expired};
+    case CardUse::Payment:
+    case CardUse::TakeAway:
+        break;
+    }
+    return {Step::Unknown, Step::IcCard, Step::UnknownClass, Step::Expired, Step::Lost, Step::Frozen,
+            Step::TypedByHand};
+}
+
+} // namespace
+
+CardCheck checkCard(Db &db, const Clock &clock, const QString &card, bool typedByHand, CardUse use)
 {
     CardCheck r;
-    r.card = readCard(db, card);
-    auto refuse = [&](const QString &message, bool clear) {
-        r.ok = false;
-        r.message = message;
-        r.clearBox = clear;
+    r.card = readCard(db, card.trimmed());
+    // The class's "余额为0允许卡结" (MC_Memo); invalid when the class is gone.
+    const QVariant zeroAllowed =
+        r.card.found ? db.scalar(QStringLiteral("SELECT MC_Memo FROM MemberClass WHERE MC_MemberClass = :v1"),
+                                 {r.card.memberClass})
+                     : QVariant();
+    const QDateTime now = clock.now();
+    for (const Step step : stepsOf(use)) {
+        QString message;
+        bool keepNumber = false;
+        switch (step) {
+        case Step::Unknown:
+            if (!r.card.found)
+                message = use == CardUse::OpenTable  ? cardmsg::UnknownAtOpen
+                          : use == CardUse::TakeAway ? cardmsg::UnknownTakeAway
+                                                     : cardmsg::Unknown;
+            break;
+        case Step::NoBalance:
+            // Only a class that says 否 refuses; a class that is gone is refused further on.
+            if (r.card.balance <= 0 && zeroAllowed.isValid() && !zeroAllowed.isNull() &&
+                !memberFlagYes(zeroAllowed))
+                message = cardmsg::NoBalance;
+            break;
+        case Step::IcCard:
+            if (r.card.icCard)
+                message = cardmsg::IcCard;
+            break;
+        case Step::Lost:
+            if (r.card.state == kCardLost) {
+                message = cardmsg::Lost;
+                keepNumber = true;
+            }
+            break;
+        case Step::Frozen:
+            if (r.card.state == kCardFrozen) {
+                message = cardmsg::Frozen;
+                keepNumber = true;
+            }
+            break;
+        case Step::TypedByHand:
+            if (typedByHand && r.card.mustSwipe)
+                message = cardmsg::MustSwipe;
+            break;
+        case Step::Expired:
+            if (cardExpired(r.card.maxDate, now))
+                message = cardmsg::Expired;
+            break;
+        case Step::UnknownClass:
+            if (!zeroAllowed.isValid())
+                message = cardmsg::UnknownClass;
+            break;
+        }
+        if (!message.isEmpty()) {
+            r.message = message;
+            r.clearBox = !keepNumber;
+            return r;
+        }
+    }
+    // Any other state than 正常 (a text written elsewhere) takes no payment either.
+    if (use != CardUse::OpenTable && use != CardUse::Swipe && r.card.state != kCardNormal) {
+        r.message = cardmsg::Frozen;
         return r;
-    };
-    if (!r.card.found)
-        return refuse(QStringLiteral("此会员号不存在！"), true);
-    if (r.card.icCard)
-        return refuse(QStringLiteral("对不起，此卡是IC卡，不能消费！"), true);
-    if (r.card.state == QStringLiteral("挂失"))
-        return refuse(QStringLiteral("对不起，此卡已挂失，不能消费！"), false);
-    if (r.card.state == QStringLiteral("冻结"))
-        return refuse(QStringLiteral("对不起，此卡已冻结，不能消费！"), false);
-    if (typedByHand && isYes(r.card.swipeOnly))
-        return refuse(QStringLiteral("对不起，此卡必须刷卡消费，不能手动输入卡号！"), true);
-    // A card without an end of validity does not expire.
-    const QDateTime maxDate = parseDateTimeText(r.card.maxDate);
-    if (maxDate.isValid() && maxDate < clock.now())
-        return refuse(QStringLiteral("对不起，此卡已经过了有效期！"), true);
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM MemberClass WHERE MC_MemberClass = :v1"), {r.card.memberClass})
-            .toInt() == 0)
-        return refuse(QStringLiteral("对不起，此会员卡类别在本系统中不存在，不能消费！"), true);
+    }
     r.ok = true;
     return r;
+}
+
+CardCheck checkCardForUse(Db &db, const Clock &clock, const QString &card, bool typedByHand)
+{
+    return checkCard(db, clock, card, typedByHand, CardUse::OpenTable);
+}
+
+int cardPasswordFailures(Db &db, const QString &card)
+{
+    return db.scalar(QStringLiteral("SELECT CL_Fails FROM MemberCardLock WHERE M_id = :v1"), {card}).toInt();
+}
+
+namespace {
+
+// One more wrong password for the card; the count after it.
+int countFailure(Db &db, const Clock &clock, const QString &card)
+{
+    const QString at = dateTimeText(clock.now());
+    Transaction tx(db);
+    if (db.execute(QStringLiteral("UPDATE MemberCardLock SET CL_Fails = CL_Fails + 1, CL_LastFail = :v1 WHERE M_id = :v2"),
+                   {at, card}) == 0)
+        db.execute(QStringLiteral("INSERT INTO MemberCardLock (M_id, CL_Fails, CL_LastFail) VALUES (:v1, 1, :v2)"),
+                   {card, at});
+    const int fails = cardPasswordFailures(db, card);
+    tx.commit();
+    return fails;
+}
+
+} // namespace
+
+CardPasswordCheck checkCardPassword(Db &db, const Clock &clock, const QString &card, const QString &typed)
+{
+    CardPasswordCheck r;
+    if (cardPasswordFailures(db, card) >= kCardPasswordAttempts) {
+        r.locked = true;
+        r.message = cardmsg::Locked;
+        return r;
+    }
+    const QString stored =
+        db.scalar(QStringLiteral("SELECT M_Password FROM Member WHERE M_id = :v1"), {card}).toString();
+    if (!passwordMatches(stored, typed)) {
+        int fails = 0;
+        try {
+            fails = countFailure(db, clock, card);
+        } catch (const DbError &e) {
+            // Two desks counting the first failure at once: the other one's row is there now.
+            if (!e.isUniqueViolation())
+                throw;
+            fails = countFailure(db, clock, card);
+        }
+        r.locked = fails >= kCardPasswordAttempts;
+        r.message = r.locked ? cardmsg::Locked : cardmsg::WrongPassword;
+        return r;
+    }
+    db.execute(QStringLiteral("UPDATE MemberCardLock SET CL_Fails = 0 WHERE M_id = :v1 AND CL_Fails > 0"), {card});
+    r.ok = true;
+    return r;
+}
+
+CardUnlockOutcome unlockCardPassword(Db &db, const Clock &clock, const QString &card, const QString &operatorName,
+                                     const QString &authoriser)
+{
+    Transaction tx(db);
+    if (!db.scalar(QStringLiteral("SELECT M_id FROM Member WHERE M_id = :v1"), {card}).isValid())
+        return {false, cardmsg::Unknown};
+    if (db.execute(QStringLiteral("UPDATE MemberCardLock SET CL_Fails = 0 WHERE M_id = :v1 AND CL_Fails >= :v2"),
+                   {card, kCardPasswordAttempts}) != 1)
+        return {false, QStringLiteral("此会员卡未被锁定！")};
+    writeSysLog(db, clock, operatorName,
+                QStringLiteral("解锁会员卡密码 ") + card + QStringLiteral(" 授权人：") + authoriser);
+    tx.commit();
+    return {true, QStringLiteral("会员卡已解锁！")};
 }
 
 void CardEntryTimer::keyPressed(const QDateTime &at)

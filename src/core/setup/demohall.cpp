@@ -185,6 +185,23 @@ void insertTableClass(Db &db, const TableClassDemo &tc)
     }
 }
 
+// Per-round play at the eight-ball tables: the mode 计局 books one round fee per round.
+const char *const kRoundClass = "中式八球";
+const char *const kRoundItem = "中式八球局费";
+const double kRoundPrice = 20;
+
+void insertRoundMode(Db &db)
+{
+    db.execute(QStringLiteral("INSERT INTO Consumer (CM_ClassName, CM_Name, CM_Unit, CM_CountUnit, CM_Fee, "
+                              "CM_OutSalePrice, CM_MinStart, CM_FeeType, CM_TC_Point, CM_TC_Employee, CM_TC_Role, "
+                              "CM_Isdiscount, CM_IsMinusStore, CM_ISShare, CM_ISBaseFee, CM_ShortName, Fee_unit) "
+                              "VALUES (:v1, :v2, :v3, 1, :v4, 0, 0, 1, 0, :v5, :v6, :v7, :v8, :v9, :v10, :v11, 0)"),
+               {kBaseFeeClass, u8(kRoundItem), QStringLiteral("局"), kRoundPrice, QStringLiteral("无"),
+                QStringLiteral("无"), false, false, false, true, QStringLiteral("ZSBQJF")});
+    db.execute(QStringLiteral("INSERT INTO ConsumerStyle (CS_Name, TC_Name, CM_Name) VALUES (:v1, :v2, :v3)"),
+               {QStringLiteral("计局"), u8(kRoundClass), u8(kRoundItem)});
+}
+
 void insertMemberClass(Db &db)
 {
     QString payable;
@@ -260,6 +277,7 @@ void insertDemoHall(Db &db, const Clock &clock)
     insertMemberClass(db);
     for (const TableClassDemo &tc : kTableClasses)
         insertTableClass(db, tc);
+    insertRoundMode(db);
     insertGoodsAndStock(db);
     insertCards(db, clock);
     for (const HolidayDemo &h : kHolidays)

@@ -55,9 +55,8 @@ QString receiptJobTitle(const QString &text)
     return QStringLiteral("结账单_") + text.section(QLatin1Char('\n'), 0, 0);
 }
 
-QString receiptPrinterName(Db &db)
+QString printerNamed(const QString &setting)
 {
-    const QString setting = receiptPrinterSetting(db);
     const QStringList printers = QPrinterInfo::availablePrinterNames();
     bool isIndex = false;
     const int index = (setting.isEmpty() ? QStringLiteral("0") : setting).toInt(&isIndex);
@@ -69,7 +68,12 @@ QString receiptPrinterName(Db &db)
     return printers.contains(setting) ? setting : QPrinterInfo::defaultPrinterName();
 }
 
-bool printReceipt(const QString &text, const QString &printerName, QString *error)
+QString receiptPrinterName(Db &db)
+{
+    return printerNamed(receiptPrinterSetting(db));
+}
+
+bool printPlainText(const QString &text, const QString &printerName, const QString &jobTitle, QString *error)
 {
     const QPrinterInfo info =
         printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
@@ -81,18 +85,28 @@ bool printReceipt(const QString &text, const QString &printerName, QString *erro
     }
     // A printer of its own for this job: the default printer of the system stays as it is.
     QPrinter printer(info);
-    printer.setDocName(receiptJobTitle(text));
+    printer.setDocName(jobTitle);
     return printText(text, printer, error);
 }
 
-bool printReceiptToPdf(const QString &text, const QString &path, QString *error)
+bool printPlainTextToPdf(const QString &text, const QString &path, const QString &jobTitle, QString *error)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    printer.setDocName(receiptJobTitle(text));
+    printer.setDocName(jobTitle);
     printer.setCreator(QStringLiteral("Lanvira"));
     return printText(text, printer, error);
+}
+
+bool printReceipt(const QString &text, const QString &printerName, QString *error)
+{
+    return printPlainText(text, printerName, receiptJobTitle(text), error);
+}
+
+bool printReceiptToPdf(const QString &text, const QString &path, QString *error)
+{
+    return printPlainTextToPdf(text, path, receiptJobTitle(text), error);
 }
 
 TPayPrintF::TPayPrintF(Db &db, const QString &text, QWidget *parent, const QString &outputDir)

@@ -21,6 +21,10 @@ QFont receiptFont();
 // "结账单_" + the first line of the text.
 QString receiptJobTitle(const QString &text);
 
+// The printer a stored choice names: a printer index among the installed printers or a
+// printer name; the default printer when it names none.
+QString printerNamed(const QString &setting);
+
 // The printer for receipts: sm_memo of the 结账 menu row, read as a printer index among the
 // installed printers or as a printer name; the default printer when it names none.
 QString receiptPrinterName(Db &db);
@@ -28,6 +32,12 @@ QString receiptPrinterName(Db &db);
 // Prints the text on the named printer (the default printer when empty). False with `error`
 // when there is no such printer or the job could not be printed.
 bool printReceipt(const QString &text, const QString &printerName, QString *error = nullptr);
+
+// Any plain text (receipts, slips, reports) laid out as a receipt, under the job title given.
+bool printPlainText(const QString &text, const QString &printerName, const QString &jobTitle,
+                    QString *error = nullptr);
+bool printPlainTextToPdf(const QString &text, const QString &path, const QString &jobTitle,
+                         QString *error = nullptr);
 
 // Writes the text as a PDF file, laid out as it is printed.
 bool printReceiptToPdf(const QString &text, const QString &path, QString *error = nullptr);

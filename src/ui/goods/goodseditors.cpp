@@ -99,7 +99,13 @@ TConsumerGoodsF::TConsumerGoodsF(GoodsContext context, bool bundle, const QStrin
     form->addRow(QStringLiteral("所属类别："), category_);
     form->addRow(QStringLiteral("计量单位："), unit_);
     form->addRow(QStringLiteral("产地："), origin_);
-    form->addRow(QStringLiteral("供应商："), supplier_);
+    auto *supplierRow = new QHBoxLayout;
+    supplierRow->addWidget(supplier_, 1);
+    auto *partnersButton = makeButton(this, QStringLiteral("Btn_Partners"), QStringLiteral("..."));
+    partnersButton->setFocusPolicy(Qt::NoFocus);
+    partnersButton->setToolTip(QStringLiteral("往来客户信息管理"));
+    supplierRow->addWidget(partnersButton);
+    form->addRow(QStringLiteral("供应商："), supplierRow);
     form->addRow(QStringLiteral("进货价格："), purchasePrice_);
     form->addRow(QStringLiteral("销售价格："), salePrice_);
     form->addRow(QStringLiteral("外卖价格："), takeAwayPrice_);
@@ -165,6 +171,7 @@ TConsumerGoodsF::TConsumerGoodsF(GoodsContext context, bool bundle, const QStrin
     connect(save, &QPushButton::clicked, this, &TConsumerGoodsF::save);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(name_, &QLineEdit::editingFinished, this, &TConsumerGoodsF::fillShortName);
+    connect(partnersButton, &QPushButton::clicked, this, &TConsumerGoodsF::openPartners);
     connect(commission_, &QLineEdit::textChanged, this, &TConsumerGoodsF::commissionChanged);
 
     if (!loadedName_.isEmpty()) {
@@ -197,6 +204,19 @@ TConsumerGoodsF::TConsumerGoodsF(GoodsContext context, bool bundle, const QStrin
     commissionChanged();
     markRequiredFields(this);
     new EditingKeys(this);
+}
+
+void TConsumerGoodsF::openPartners()
+{
+    if (partnerList_)
+        partnerList_(this);
+    // Partners entered there are offered at once.
+    const QString typed = supplier_->currentText();
+    supplier_->clear();
+    supplier_->addItem(QString());
+    for (const PartnerRecord &p : partners(ctx_.db))
+        supplier_->addItem(p.name);
+    supplier_->setCurrentText(typed);
 }
 
 void TConsumerGoodsF::fillShortName()

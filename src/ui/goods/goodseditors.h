@@ -6,6 +6,7 @@
 #include "goods/goods.h"
 
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -42,9 +43,12 @@ public:
     void addMember(const QString &goods);
     void removeSelectedMember();
     QTableWidget *members() const { return members_; }
+    // What the button beside "供应商：" opens (the partner list); nothing when not set.
+    void setPartnerList(std::function<void(QWidget *parent)> open) { partnerList_ = std::move(open); }
 
 private:
     void fillShortName();
+    void openPartners();
     void commissionChanged();
     void filterChoices();
     void focusField(const QString &field);
@@ -72,6 +76,7 @@ private:
     QTableWidget *members_ = nullptr;
     QLineEdit *search_ = nullptr;
     QListWidget *choices_ = nullptr;
+    std::function<void(QWidget *)> partnerList_;
 };
 
 class TCustomerF : public QDialog {

@@ -113,8 +113,7 @@ void BoardPanel::buildMenu()
     }
     QAction *barView = add(menu_, ShowBarView, [] {});
     barView->setCheckable(true);
-    // The pending-issue list is filled by the bar's issuing service, which this desk does not
-    // have yet; the entry stays off until it does.
+    // Off until the goods part enables it (a cashier whose station keeps stock).
     barView->setEnabled(false);
     menu_->addSeparator();
     add(menu_, Refresh, [this] { refresh(); });

@@ -78,6 +78,10 @@ public:
     // A step run once the operator has confirmed closing, before the window closes
     // (the close-time backup copy); steps run in the order added.
     void addCloseStep(std::function<void()> step);
+    // The bar's pending-issue list (Bslv1), filled by the goods part.
+    QTreeWidget *pendingIssueList() const { return pendingIssues_; }
+    // The value label of a status-bar panel by its caption ("当前对象" …); null when none.
+    QLabel *statusPanel(const QString &caption) const { return status_.value(caption); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
