@@ -43,7 +43,7 @@ THowToStartF::THowToStartF(Db &db, QString sysSetIni, int step, std::function<vo
     layout->addLayout(row);
     installFormBehaviour(this);
     steps_ = setupSteps(db_);
-    show(step);
+    showStep(step);
 }
 
 QString THowToStartF::shownTip() const
@@ -51,7 +51,7 @@ QString THowToStartF::shownTip() const
     return tip_->toPlainText();
 }
 
-void THowToStartF::show(int step)
+void THowToStartF::showStep(int step)
 {
     step_ = step;
     for (const SetupStep &s : steps_)
@@ -62,13 +62,13 @@ void THowToStartF::show(int step)
 void THowToStartF::next()
 {
     if (!steps_.isEmpty() && step_ < steps_.constLast().step)
-        show(step_ + 1);
+        showStep(step_ + 1);
 }
 
 void THowToStartF::previous()
 {
     if (!steps_.isEmpty() && step_ > steps_.constFirst().step)
-        show(step_ - 1);
+        showStep(step_ - 1);
 }
 
 void THowToStartF::carryOut()

@@ -31,7 +31,7 @@ public:
     void carryOut();
 
 private:
-    void show(int step);
+    void showStep(int step);
 
     Db &db_;
     QString sysSetIni_;

@@ -72,9 +72,6 @@ TSysLogF::TSysLogF(ListContext context, QWidget *parent)
     filter->addStretch();
     topArea()->addLayout(filter);
 
-    grid()->setColumnWidth(0, 60);
-    grid()->setColumnWidth(1, 680);
-    grid()->setColumnWidth(2, 120);
     grid()->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *exportAction = new QAction(QStringLiteral("导出数据到Excel"), grid());
     connect(exportAction, &QAction::triggered, this, &RecordList::exportRows);
