@@ -1,8 +1,9 @@
-// Clearing data: the password and role checks that change nothing, the backup made first,
+// Clearing data (and the emergency repair of a table's state): the password and role checks that change nothing, the backup made first,
 // the tables each group empties, the partial clearing by date that keeps open bills with
 // everything that hangs on them, and the log row written after.
 #include "common/clock.h"
 #include "settings/dataclearing.h"
+#include "settings/tablerepair.h"
 #include "testdb.h"
 
 #include <QDir>
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void groups_data();
     void groups();
     void partialClearingKeepsOpenBills();
+    void tableRepair_data();
+    void tableRepair();
 };
 
 void TestDataClearing::refusalsChangeNothing_data()
@@ -227,6 +230,52 @@ void TestDataClearing::partialClearingKeepsOpenBills()
     while (q.next())
         log << q.text(0);
     QCOMPARE(log, (QStringList{"开台", "清空:2020-01-01之前营业数据"}));
+}
+
+void TestDataClearing::tableRepair_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("lamp");
+    QTest::addColumn<int>("billState");
+    QTest::addColumn<bool>("suspect");
+    QTest::addColumn<int>("repaired");
+    QTest::newRow("idle with an open bill") << 0 << 0 << 0 << true << 1;
+    QTest::newRow("busy with a settled bill") << 1 << 1 << 1 << true << 0;
+    QTest::newRow("busy in the dark") << 1 << 0 << 0 << true << 1;
+    QTest::newRow("busy and lit, bill open") << 1 << 1 << 0 << false << 1;
+    QTest::newRow("idle, bill settled") << 0 << 0 << 1 << false << 0;
+}
+
+void TestDataClearing::tableRepair()
+{
+    QFETCH(int, state);
+    QFETCH(int, lamp);
+    QFETCH(int, billState);
+    QFETCH(bool, suspect);
+    QFETCH(int, repaired);
+    TestDb t(currentDialect(), Content::DemoHall);
+    FixedClock clock(kNow);
+    const QString table = t->scalar(QStringLiteral("SELECT min(T_Name) FROM TableInf")).toString();
+    // An older settled bill, then the newest one that counts.
+    addBill(t.db(), QStringLiteral("OLDER"), table, QStringLiteral("2026-12-04 09:00:00"), 1);
+    addBill(t.db(), QStringLiteral("NEWEST"), table, QStringLiteral("2026-12-05 09:00:00"), billState);
+    t->execute(QStringLiteral("UPDATE TableInf SET T_CurrentState = :v1, T_LightState = :v2 WHERE T_Name = :v3"),
+               {state, lamp, table});
+    const QList<SuspectTable> found = suspectTables(t.db());
+    QCOMPARE(found.size(), suspect ? 1 : 0);
+    if (suspect) {
+        QCOMPARE(found.constFirst().name, table);
+        QCOMPARE(found.constFirst().playId, QStringLiteral("NEWEST"));
+    }
+    AdminOutcome out = repairTableState(t.db(), clock, table, QStringLiteral("Admin"), QStringLiteral("wrong"));
+    QCOMPARE(out.message, QStringLiteral("权限密码错误！"));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT T_CurrentState FROM TableInf WHERE T_Name = :v1"), {table}).toInt(), state);
+    out = repairTableState(t.db(), clock, table, QStringLiteral("Admin"), TestDb::kAdminPassword);
+    QVERIFY2(out.ok(), qPrintable(out.message));
+    QCOMPARE(out.message, QStringLiteral("桌台状态改变成功！"));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT T_CurrentState FROM TableInf WHERE T_Name = :v1"), {table}).toInt(),
+             repaired);
+    QVERIFY(t->scalar(QStringLiteral("SELECT log_type FROM SysLog")).toString().startsWith(QStringLiteral("改变桌台状态:")));
 }
 
 QTEST_GUILESS_MAIN(TestDataClearing)

@@ -10,6 +10,7 @@
 #include "lights/serialports.h"
 #include "settings/dataclearing.h"
 #include "settings/printerchoices.h"
+#include "settings/tablerepair.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -356,12 +357,48 @@ void TSyssetf::buildPrinterPage()
 void TSyssetf::buildEmergencyPage()
 {
     auto *page = new QWidget(pages_);
+    tables_ = new QComboBox(page);
+    tables_->setObjectName(QStringLiteral("cmb_tables"));
+    auto *repair = makeButton(page, QStringLiteral("Btn_ChangeState"), QStringLiteral("改变桌台状态"));
+    connect(repair, &QPushButton::clicked, this, &TSyssetf::repairTable);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("桌台："), page));
+    row->addWidget(tables_, 1);
+    row->addWidget(repair);
     auto *layout = new QVBoxLayout(page);
+    layout->addLayout(row);
     auto *note = new QLabel(QStringLiteral("处理数据库语句的功能未在本安装中启用。"), page);
     note->setObjectName(QStringLiteral("Lbl_SqlDisabled"));
     layout->addWidget(note);
     layout->addStretch();
     pages_->addTab(page, QStringLiteral("其他应急处理"));
+    loadSuspectTables();
+}
+
+void TSyssetf::loadSuspectTables()
+{
+    tables_->clear();
+    for (const SuspectTable &t : suspectTables(ctx_.db))
+        tables_->addItem(t.name);
+}
+
+void TSyssetf::repairTable()
+{
+    const QString table = tables_->currentText();
+    if (table.isEmpty())
+        return;
+    const std::optional<QString> typed =
+        clearPasswordPrompt()(this, QStringLiteral("请输入管理员权限密码"), QStringLiteral("权限密码："));
+    if (!typed)
+        return;
+    const AdminOutcome out = repairTableState(ctx_.db, ctx_.clock, table, ctx_.session.operatorName, *typed);
+    if (!out.ok()) {
+        warn(this, out.message);
+        return;
+    }
+    ctx_.notifier.tablesChanged(ctx_.db, QStringLiteral("改变桌台状态"));
+    loadSuspectTables();
+    inform(this, out.message);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -21,7 +21,8 @@ namespace lanvira::ui {
 
 struct DeskContext;
 
-// Asks for a password ("请输入清空密码", "清空密码："); nothing when cancelled. Tests replace it.
+// Asks for a password (the clear password, the administrator's); nothing when cancelled. Tests
+// replace it.
 using PasswordPrompt = std::function<std::optional<QString>(QWidget *parent, const QString &title, const QString &label)>;
 PasswordPrompt &clearPasswordPrompt();
 
@@ -44,6 +45,8 @@ public:
     void clearBusiness();
     void clearBase();
     void restoreChosen();
+    QComboBox *suspectTableBox() const { return tables_; }
+    void repairTable();
 
 private:
     void buildBasicPage();
@@ -57,6 +60,7 @@ private:
     void saveParameters();
     void saveBackupSettings();
     void loadBackupFiles();
+    void loadSuspectTables();
 
     DeskContext &ctx_;
     std::function<void()> quitProgram_;
@@ -70,6 +74,7 @@ private:
     QLineEdit *venuePhone_ = nullptr;
     QComboBox *receiptPrinter_ = nullptr;
     QComboBox *reportPrinter_ = nullptr;
+    QComboBox *tables_ = nullptr;
     QComboBox *autoBackup_ = nullptr;
     QLineEdit *backupPath_ = nullptr;
     QSpinBox *interval_ = nullptr;
