@@ -2,7 +2,7 @@
 // one ticked operator (and the saving operator's session following his own change), the log
 // window's filters, the set-up guide opening by itself for a new hall and refusing a step
 // while an earlier one is pending, the data initialisation window, the copy made when the
-// main window closes and a restore chosen in the parameter window.
+// main window closes, and a backup made and a restore chosen in the parameter window.
 #include "backup/backup.h"
 #include "backup/backupsettings.h"
 #include "common/clock.h"
@@ -323,7 +323,6 @@ void TestSettingsWindows::restoreChosenInTheWindow()
     auto db = openNewDatabase(folder);
     FixedClock clock(kNow);
     initialiseDatabase(*db, InitOptions{QStringLiteral("pw"), true}, clock);
-    QVERIFY(backupDatabase(*db, defaultBackupFolder(folder), kNow).ok);
     OperatorSession session;
     session.operatorName = QStringLiteral("Admin");
     session.role = QStringLiteral("系统管理员");
@@ -335,7 +334,14 @@ void TestSettingsWindows::restoreChosenInTheWindow()
     bool quit = false;
     TSyssetf window(ctx, [&quit] { quit = true; });
     QVERIFY(window.pages()->isTabVisible(TSyssetf::BackupPage));
+    QCOMPARE(window.backupFiles()->count(), 0);
+    {
+        Boxes boxes;
+        window.backupNow();
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("数据库备份成功！")});
+    }
     QCOMPARE(window.backupFiles()->count(), 1);
+    QCOMPARE(window.backupFiles()->item(0)->text(), backupFileName(Dialect::Sqlite, kNow));
     {
         Boxes boxes;
         window.restoreChosen();

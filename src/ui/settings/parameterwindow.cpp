@@ -1,6 +1,7 @@
 // The parameter window.
 #include "settings/parameterwindow.h"
 
+#include "backup/backup.h"
 #include "backup/backupsettings.h"
 #include "backup/restore.h"
 #include "common/deskcontext.h"
@@ -428,6 +429,8 @@ void TSyssetf::buildBackupPage()
     backupFiles_->setObjectName(QStringLiteral("Lst_Backups"));
     auto *restore = makeButton(page, QStringLiteral("Btn_Restore"), QStringLiteral("还    原"));
     connect(restore, &QPushButton::clicked, this, &TSyssetf::restoreChosen);
+    auto *backupNow = makeButton(page, QStringLiteral("Btn_BackupNow"), QStringLiteral("立即备份"));
+    connect(backupNow, &QPushButton::clicked, this, &TSyssetf::backupNow);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("是否自动备份："), autoBackup_);
@@ -442,7 +445,7 @@ void TSyssetf::buildBackupPage()
     caption->setWordWrap(true);
     layout->addWidget(caption);
     layout->addWidget(backupFiles_, 1);
-    layout->addLayout(buttonRow({restore}));
+    layout->addLayout(buttonRow({backupNow, restore}));
     pages_->addTab(page, QStringLiteral("数据备份设置"));
     loadBackupFiles();
 }
@@ -457,6 +460,17 @@ void TSyssetf::loadBackupFiles()
         auto *item = new QListWidgetItem(name, backupFiles_);
         item->setData(Qt::UserRole, dir.filePath(name));
     }
+}
+
+void TSyssetf::backupNow()
+{
+    const BackupOutcome out = backupDatabase(ctx_.db, readBackupSettings(ctx_.folder).folder, ctx_.clock.now());
+    if (!out.ok) {
+        showError(this, out.message);
+        return;
+    }
+    loadBackupFiles();
+    inform(this, out.message);
 }
 
 void TSyssetf::saveBackupSettings()

@@ -45,6 +45,7 @@ public:
     void clearBusiness();
     void clearBase();
     void restoreChosen();
+    void backupNow();
     QComboBox *suspectTableBox() const { return tables_; }
     void repairTable();
 
