@@ -84,10 +84,12 @@ void registerSettingsCommands(TMainForm &window, DeskContext &context)
 
     // Closing: the worker stops first, then the embedded database is copied once more. A
     // copy that fails is reported; the window closes all the same.
-    window.addCloseStep([&window, &context, settings, backup] {
+    window.addCloseStep([&window, &context, backup] {
         if (*backup)
             (*backup)->stop();
-        const BackupOutcome copy = closeTimeCopy(context.db, settings.folder, context.clock.now());
+        // The folder as set now: it may have been changed in the parameter window.
+        const BackupOutcome copy =
+            closeTimeCopy(context.db, readBackupSettings(context.folder).folder, context.clock.now());
         if (!copy.ok)
             warn(&window, copy.message);
     });
