@@ -214,7 +214,7 @@ void Startup::startDesk()
             qWarning("no listener connection: %s", qUtf8Printable(e.message()));
         }
     }
-    lamps_ = LampSwitch::withDevices(*db_, clock_);
+    lamps_ = LampSwitch::withDevices(*db_, clock_, readLampOptions(folder_.sysSetIni()));
     tariff_ = std::make_unique<TariffCache>();
     desk_.reset(new ui::DeskContext{*db_, clock_, session_, folder_, *lamps_, *notifier_, *tariff_, readVenue(*db_)});
 }

@@ -12,6 +12,7 @@
 #include "data/databaseini.h"
 #include "data/parameters.h"
 #include "lights/fakelamptransport.h"
+#include "lights/lampsettings.h"
 #include "settings/datainitwindow.h"
 #include "settings/parameterwindow.h"
 #include "settings/setupguidewindow.h"
@@ -26,6 +27,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -140,6 +142,7 @@ private Q_SLOTS:
     void dataInitialisationWindow();
     void closingCopiesTheDatabase();
     void restoreChosenInTheWindow();
+    void printersAndLampOptions();
 };
 
 void TestSettingsWindows::parameterSavedForTheTickedOperator()
@@ -354,6 +357,27 @@ void TestSettingsWindows::restoreChosenInTheWindow()
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY(quit);
     QVERIFY(QFile::exists(folder.path(QStringLiteral("database/QZ_Mis_Db.restore"))));
+}
+
+void TestSettingsWindows::printersAndLampOptions()
+{
+    if (currentDialect() != Dialect::Sqlite)
+        QSKIP("SysSet.ini is the workstation's own");
+    Desk desk(currentDialect());
+    QCOMPARE(readLampOptions(desk.ctx->folder.sysSetIni()).localUdpPort, kDefaultLocalUdpPort);
+    {
+        TSyssetf window(*desk.ctx, {});
+        window.pages()->setCurrentIndex(TSyssetf::PrinterPage);
+        window.lampPort()->setValue(50123);
+        Boxes boxes;
+        window.save();
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("打印机信息设置成功！")});
+    }
+    const LampOptions kept = readLampOptions(desk.ctx->folder.sysSetIni());
+    QCOMPARE(kept.localUdpPort, quint16(50123));
+    QCOMPARE(kept.waitBeforeOpenMs, LampOptions().waitBeforeOpenMs);
+    TSyssetf again(*desk.ctx, {});
+    QCOMPARE(again.lampPort()->value(), 50123);
 }
 
 QTEST_MAIN(TestSettingsWindows)

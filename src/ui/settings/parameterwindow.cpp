@@ -8,6 +8,7 @@
 #include "common/formfields.h"
 #include "common/formwidgets.h"
 #include "common/messages.h"
+#include "lights/lampsettings.h"
 #include "lights/serialports.h"
 #include "settings/dataclearing.h"
 #include "settings/printerchoices.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -352,6 +354,25 @@ void TSyssetf::buildPrinterPage()
     auto *form = new QFormLayout(page);
     form->addRow(QStringLiteral("外卖及结账小票打印："), receiptPrinter_);
     form->addRow(QStringLiteral("营业报表打印："), reportPrinter_);
+
+    // This workstation's lamp controller: the serial waits and the local port of the datagrams.
+    auto *lamp = new QGroupBox(QStringLiteral("本机灯控设置（重新启动软件后生效）"), page);
+    auto *lampForm = new QFormLayout(lamp);
+    const LampOptions options = readLampOptions(ctx_.folder.sysSetIni());
+    const auto spin = [lamp, lampForm](const QString &name, const QString &caption, int value, int highest) {
+        auto *box = new QSpinBox(lamp);
+        box->setObjectName(name);
+        box->setRange(name == QLatin1String("Spn_LampPort") ? 1 : 0, highest);
+        box->setValue(value);
+        lampForm->addRow(caption, box);
+        return box;
+    };
+    lampWaits_ = {spin(QStringLiteral("Spn_WaitOpen"), QStringLiteral("打开串口前等待(毫秒)："), options.waitBeforeOpenMs, 10000),
+                  spin(QStringLiteral("Spn_WaitWrite"), QStringLiteral("发送命令前等待(毫秒)："), options.waitBeforeWriteMs, 10000),
+                  spin(QStringLiteral("Spn_WaitReply"), QStringLiteral("等待应答(毫秒)："), options.waitForReplyMs, 10000),
+                  spin(QStringLiteral("Spn_WaitAck"), QStringLiteral("应答后等待(毫秒)："), options.waitAfterAcknowledgeMs, 10000)};
+    lampPort_ = spin(QStringLiteral("Spn_LampPort"), QStringLiteral("本机信息端口："), options.localUdpPort, 65535);
+    form->addRow(lamp);
     pages_->addTab(page, QStringLiteral("打印机相关设置"));
 }
 
@@ -530,6 +551,16 @@ void TSyssetf::save()
         break;
     case PrinterPage:
     case EmergencyPage: {
+        LampOptions lamp;
+        lamp.waitBeforeOpenMs = lampWaits_.at(0)->value();
+        lamp.waitBeforeWriteMs = lampWaits_.at(1)->value();
+        lamp.waitForReplyMs = lampWaits_.at(2)->value();
+        lamp.waitAfterAcknowledgeMs = lampWaits_.at(3)->value();
+        lamp.localUdpPort = quint16(lampPort_->value());
+        if (!writeLampOptions(ctx_.folder.sysSetIni(), lamp)) {
+            showError(this, QStringLiteral("设置保存失败：") + ctx_.folder.sysSetIni());
+            break;
+        }
         const AdminOutcome out =
             savePrinterChoices(ctx_.db, {receiptPrinter_->currentText(), reportPrinter_->currentText()});
         out.ok() ? inform(this, out.message) : warn(this, out.message);

@@ -1,6 +1,7 @@
 // The parameter window TSyssetf ("系统参数设置"): the per-operator parameters page by page,
-// the venue's name, address and telephone, the two printers, the automatic backup settings
-// with the restore of a copy (single station), and the two clearing buttons.
+// the venue's name, address and telephone, the two printers, this workstation's lamp waits and
+// local port, the emergency repair of a table's state, the automatic backup settings with
+// backup now and the restore of a copy (single station), and the two clearing buttons.
 #pragma once
 
 #include "data/parameters.h"
@@ -38,6 +39,7 @@ public:
     QListWidget *operators() const { return operators_; }
     QTableWidget *grid() const { return grid_; }
     QListWidget *backupFiles() const { return backupFiles_; }
+    QSpinBox *lampPort() const { return lampPort_; }
     // Marks a row for change (是否修改 = 是) and types its value, as the operator would.
     void markAndType(const QString &parameter, const QString &value);
 
@@ -76,6 +78,8 @@ private:
     QComboBox *receiptPrinter_ = nullptr;
     QComboBox *reportPrinter_ = nullptr;
     QComboBox *tables_ = nullptr;
+    QList<QSpinBox *> lampWaits_;
+    QSpinBox *lampPort_ = nullptr;
     QComboBox *autoBackup_ = nullptr;
     QLineEdit *backupPath_ = nullptr;
     QSpinBox *interval_ = nullptr;
