@@ -4,6 +4,7 @@
 #include "access/initialpassworddialog.h"
 #include "access/logindialog.h"
 #include "access/splash.h"
+#include "backup/restore.h"
 #include "common/adapteraddress.h"
 #include "common/deskcontext.h"
 #include "common/errorreport.h"
@@ -93,6 +94,13 @@ bool Startup::openDatabase()
     if (folder_.isNew())
         return createDatabase();
     settings_ = readDatabaseSettings(folder_);
+    // A copy chosen for restore in the parameter window goes back before the database opens.
+    if (const std::optional<RestoreOutcome> restored = applyStagedRestore(folder_, clock_.now())) {
+        if (restored->ok)
+            ui::inform(nullptr, restored->message);
+        else
+            ui::warn(nullptr, restored->message);
+    }
     try {
         db_ = openConfiguredDatabase(folder_);
         if (storedSchemaVersion(*db_) > 0)
@@ -209,7 +217,7 @@ void Startup::startDesk()
             qWarning("no listener connection: %s", qUtf8Printable(e.message()));
         }
     }
-    lamps_ = LampSwitch::withDevices(*db_, clock_);
+    lamps_ = LampSwitch::withDevices(*db_, clock_, readLampOptions(folder_.sysSetIni()));
     tariff_ = std::make_unique<TariffCache>();
     desk_.reset(new ui::DeskContext{*db_, clock_, session_, folder_, *lamps_, *notifier_, *tariff_, readVenue(*db_)});
 }

@@ -525,6 +525,27 @@ void TestBackup::restoreRefusedWhileTheDatabaseIsOpen()
     const RestoreOutcome out = restoreDatabase(hall.folder, copy, QDateTime(QDate(2026, 12, 2), QTime(8, 2)));
     QVERIFY2(out.ok, qPrintable(out.message));
     QCOMPARE(hall.logTypes().last(), QStringLiteral("备份前"));
+
+    // Right after a restore, before any desk has opened it: a program that opens the
+    // database and sits idle is still seen.
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        plain.setDatabaseName(hall.folder.sqliteDatabase());
+        QVERIFY(plain.open());
+        {
+            QSqlQuery q(plain);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+            QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM TableInf")));
+            QVERIFY(q.next());
+        }
+        const RestoreOutcome again = restoreDatabase(hall.folder, copy, QDateTime(QDate(2026, 12, 2), QTime(8, 3)));
+        QVERIFY(!again.ok);
+        QCOMPARE(again.message, QStringLiteral("数据库正在被其他程序使用，请关闭其他程序后再还原！"));
+        plain.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
 }
 
 void TestBackup::stagedRestoreAppliedOnce()

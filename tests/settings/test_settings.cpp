@@ -116,6 +116,7 @@ void TestSettings::refusalsWriteNothing_data()
     QTest::newRow("no seconds") << admin << param::BusinessDayStart << "08:00" << "营业开始时间格式错误，合法格式为\"HH:MM:SS\"！";
     QTest::newRow("letters in a number") << admin << param::MoneyDecimals << "2a" << "计算金额保留小数位只能输入数字！";
     QTest::newRow("negative number") << admin << param::MoneyDecimals << "-1" << "计算金额保留小数位只能输入数字！";
+    QTest::newRow("empty password") << admin << param::ClearDataPassword << " " << "清空营业数据密码不能为空！";
     QTest::newRow("unknown parameter") << admin << "不存在的参数" << "1" << "没有此系统参数：不存在的参数";
     QTest::newRow("unknown operator") << QStringList{QStringLiteral("Admin"), QStringLiteral("路人")}
                                       << param::MoneyDecimals << "1" << "没有此操作员：路人";

@@ -123,6 +123,18 @@ std::optional<QString> copyChecked(const DataFolder &folder, const QString &file
         *refusal = *why;
         return std::nullopt;
     }
+    // Copies are plain rollback-journal files. Put back as they are, a program that opened
+    // the database before our own connections switched it to WAL would hold no lock while
+    // idle, and the next restore could not see it.
+    {
+        RawSqlite wal(tmp, false);
+        const auto mode = wal.isOpen() ? wal.run(QStringLiteral("PRAGMA journal_mode=WAL")) : std::nullopt;
+        if (!mode || mode->value(0) != QLatin1String("wal")) {
+            QFile::remove(tmp);
+            *refusal = QStringLiteral("备份文件读取失败：") + file;
+            return std::nullopt;
+        }
+    }
     return tmp;
 }
 

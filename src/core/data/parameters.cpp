@@ -138,6 +138,26 @@ QList<ParameterRow> parameterRows(Db &db, int page, const QStringList &operators
     return out;
 }
 
+std::optional<AdminOutcome> parameterChangesRefusal(Db &db, const QList<ParameterChange> &changes)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    for (const ParameterChange &c : changes) {
+        Query item = db.exec(QStringLiteral("SELECT ss_defult, SS_ValueType FROM SysSetItems WHERE ss_In = :v1"),
+                             {c.name});
+        if (!item.next())
+            return maintenance::refused(QStringLiteral("没有此系统参数：") + c.name, QStringLiteral("name"));
+        const QString value = c.value.trimmed();
+        if (c.name == param::BusinessDayStart && !QTime::fromString(value, QStringLiteral("HH:mm:ss")).isValid())
+            return maintenance::refused(kBusinessDayStartFormatMessage, c.name);
+        if (item.integer(1) == 1 && !digits.match(value).hasMatch())
+            return maintenance::refused(c.name + QStringLiteral("只能输入数字！"), c.name);
+        // A digest of nothing would match no password: the clearing would be locked for good.
+        if (isPasswordParameter(c.name, item.text(0)) && value.isEmpty())
+            return maintenance::refused(c.name + QStringLiteral("不能为空！"), c.name);
+    }
+    return std::nullopt;
+}
+
 AdminOutcome saveParameters(Db &db, const Clock &clock, const QString &actingOperator, const QStringList &operators,
                             const QList<ParameterChange> &changes)
 {
@@ -153,6 +173,8 @@ AdminOutcome saveParameters(Db &db, const Clock &clock, const QString &actingOpe
     if (changes.isEmpty())
         return maintenance::refused(QStringLiteral("没有要修改的参数！"));
 
+    if (auto refusal = parameterChangesRefusal(db, changes))
+        return *refusal;
     struct Stored {
         QString name;
         QString value;
@@ -160,22 +182,13 @@ AdminOutcome saveParameters(Db &db, const Clock &clock, const QString &actingOpe
         int index = 0;
     };
     QList<Stored> rows;
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     for (const ParameterChange &c : changes) {
-        Query item = db.exec(QStringLiteral("SELECT ss_defult, SS_ValueType, ss_CIndex, ss_index FROM SysSetItems "
-                                            "WHERE ss_In = :v1"),
-                             {c.name});
-        if (!item.next())
-            return maintenance::refused(QStringLiteral("没有此系统参数：") + c.name, QStringLiteral("name"));
+        Query item = db.exec(QStringLiteral("SELECT ss_CIndex, ss_index FROM SysSetItems WHERE ss_In = :v1"), {c.name});
+        item.next();
         QString value = c.value.trimmed();
-        if (c.name == param::BusinessDayStart &&
-            !QTime::fromString(value, QStringLiteral("HH:mm:ss")).isValid())
-            return maintenance::refused(kBusinessDayStartFormatMessage, c.name);
-        if (item.integer(1) == 1 && !digits.match(value).hasMatch())
-            return maintenance::refused(c.name + QStringLiteral("只能输入数字！"), c.name);
         if (c.name.contains(QStringLiteral("密码")) && value != QStringLiteral("是") && value != QStringLiteral("否"))
             value = passwordDigest(c.value);
-        rows << Stored{c.name, value, item.integer(2), item.integer(3)};
+        rows << Stored{c.name, value, item.integer(0), item.integer(1)};
     }
 
     Transaction tx(db);

@@ -119,6 +119,8 @@ struct ParameterChange {
 // than 是/否 is stored as its digest. Refused, with nothing written: an unknown operator or
 // parameter, a 营业开始时间 that is no HH:MM:SS time, a number parameter that is not digits.
 // Writes one SysLog row for `actingOperator`.
+// The refusal saveParameters would give for these values (before anything is asked), or none.
+std::optional<AdminOutcome> parameterChangesRefusal(Db &db, const QList<ParameterChange> &changes);
 AdminOutcome saveParameters(Db &db, const Clock &clock, const QString &actingOperator, const QStringList &operators,
                             const QList<ParameterChange> &changes);
 

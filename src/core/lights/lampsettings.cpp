@@ -2,6 +2,7 @@
 #include "lights/lampsettings.h"
 
 #include "data/db.h"
+#include "data/inifile.h"
 #include "data/parameters.h"
 
 #include <optional>
@@ -81,6 +82,41 @@ bool lampFollowsOpenAndCheckout(Db &db, const QString &operatorName)
     // Stored as "1"/"0" by the settings window; "是" is read as on too.
     const QString v = parameterOrDefault(db, operatorName, param::LampOnOpenOffCheckout).trimmed();
     return v == QLatin1String("1") || isYes(v);
+}
+
+namespace {
+
+const QString kLampSection = QStringLiteral("Lamp");
+
+int iniNumber(const QString &file, const QString &key, int fallback, int lowest, int highest)
+{
+    bool ok = false;
+    const int value = readIniString(file, kLampSection, key).trimmed().toInt(&ok);
+    return ok && value >= lowest && value <= highest ? value : fallback;
+}
+
+} // namespace
+
+LampOptions readLampOptions(const QString &sysSetIni)
+{
+    LampOptions o;
+    o.waitBeforeOpenMs = iniNumber(sysSetIni, QStringLiteral("WaitBeforeOpen"), o.waitBeforeOpenMs, 0, 10000);
+    o.waitBeforeWriteMs = iniNumber(sysSetIni, QStringLiteral("WaitBeforeWrite"), o.waitBeforeWriteMs, 0, 10000);
+    o.waitForReplyMs = iniNumber(sysSetIni, QStringLiteral("WaitForReply"), o.waitForReplyMs, 0, 10000);
+    o.waitAfterAcknowledgeMs =
+        iniNumber(sysSetIni, QStringLiteral("WaitAfterAcknowledge"), o.waitAfterAcknowledgeMs, 0, 10000);
+    o.localUdpPort = quint16(iniNumber(sysSetIni, QStringLiteral("LocalUdpPort"), o.localUdpPort, 1, 65535));
+    return o;
+}
+
+bool writeLampOptions(const QString &sysSetIni, const LampOptions &o)
+{
+    return writeIniStrings(sysSetIni,
+                           {{kLampSection, QStringLiteral("WaitBeforeOpen"), QString::number(o.waitBeforeOpenMs)},
+                            {kLampSection, QStringLiteral("WaitBeforeWrite"), QString::number(o.waitBeforeWriteMs)},
+                            {kLampSection, QStringLiteral("WaitForReply"), QString::number(o.waitForReplyMs)},
+                            {kLampSection, QStringLiteral("WaitAfterAcknowledge"), QString::number(o.waitAfterAcknowledgeMs)},
+                            {kLampSection, QStringLiteral("LocalUdpPort"), QString::number(o.localUdpPort)}});
 }
 
 } // namespace lanvira

@@ -62,4 +62,10 @@ struct LampOptions {
     }
 };
 
+// This workstation's options, kept in SysSet.ini [Lamp] (WaitBeforeOpen, WaitBeforeWrite,
+// WaitForReply, WaitAfterAcknowledge in ms, LocalUdpPort); missing or unreadable values keep
+// their defaults.
+LampOptions readLampOptions(const QString &sysSetIni);
+bool writeLampOptions(const QString &sysSetIni, const LampOptions &options);
+
 } // namespace lanvira

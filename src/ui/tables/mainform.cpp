@@ -500,6 +500,11 @@ bool TMainForm::commandAvailable(const QString &name) const
     return false;
 }
 
+void TMainForm::addCloseStep(std::function<void()> step)
+{
+    closeSteps_ << std::move(step);
+}
+
 bool TMainForm::runCommand(const QString &name)
 {
     for (const ShellCategory &c : menus_.categories)
@@ -545,7 +550,11 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    closeConfirmed_ = true;
+    if (!closeConfirmed_) {
+        closeConfirmed_ = true;
+        for (const auto &step : closeSteps_)
+            step();
+    }
     clockTimer_.stop();
     boardPanel_->stop();
     event->accept();

@@ -77,6 +77,9 @@ public:
     void setQuickFind(std::function<void(QChar)> quickFind);
     // The open and checkout dialogs of the board (for commands that lead on to checkout).
     RowActions &rowActions() const { return *actions_; }
+    // A step run once the operator has confirmed closing, before the window closes
+    // (the close-time backup copy); steps run in the order added.
+    void addCloseStep(std::function<void()> step);
     // The bar's pending-issue list (Bslv1), filled by the goods part.
     QTreeWidget *pendingIssueList() const { return pendingIssues_; }
     // The value label of a status-bar panel by its caption ("当前对象" …); null when none.
@@ -117,6 +120,7 @@ private:
     CommandDispatcher dispatcher_;
     std::function<void(QChar)> quickFind_;
     bool closeConfirmed_ = false;
+    QList<std::function<void()>> closeSteps_;
 
     // Widgets
     LeftPanel *leftPanel_ = nullptr;
