@@ -103,8 +103,12 @@ bool Startup::openDatabase()
     }
     try {
         db_ = openConfiguredDatabase(folder_);
-        if (storedSchemaVersion(*db_) > 0)
+        const int version = storedSchemaVersion(*db_);
+        if (version > 0) {
+            // A database of an older version gets what this version's tables add.
+            upgradeSchema(*db_);
             return true;
+        }
     } catch (const DbError &) {
     }
     db_.reset();

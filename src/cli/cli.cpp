@@ -223,6 +223,13 @@ std::unique_ptr<Db> openDatabase(const DataFolder &folder)
                            .arg(kSchemaVersion));
             return nullptr;
         }
+        if (version < kSchemaVersion) {
+            const SchemaUpgrade upgrade = upgradeSchema(*db);
+            if (!upgrade.skipped.isEmpty())
+                printError(QStringLiteral("schema upgraded from version %1; not added: %2")
+                               .arg(upgrade.fromVersion)
+                               .arg(upgrade.skipped.join(QStringLiteral(", "))));
+        }
         return db;
     } catch (const DbError &e) {
         printError(kConnectionFailedMessage);

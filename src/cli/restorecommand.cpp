@@ -1,6 +1,6 @@
 // lanvira-admin restore: undoes a table's last checkout within ten minutes as the board's
 // "恢复到结账前状态" does, with a supervisor when the operator's role needs one, and prints the
-// reopened play record as JSON.
+// reopened play record as JSON. With --from it puts a copy of the database back instead.
 #include "cli.h"
 #include "tableoperator.h"
 
@@ -15,8 +15,23 @@
 namespace lanvira::cli {
 namespace {
 
+// `restore --from FILE` puts a copy of the database back, as `dbrestore` does; the table
+// restore never takes a file.
+bool restoresDatabase(const QStringList &arguments)
+{
+    for (const QString &a : arguments)
+        if (a == QLatin1String("--from") || a.startsWith(QLatin1String("--from=")))
+            return true;
+    return false;
+}
+
 int runRestore(const QStringList &arguments)
 {
+    if (restoresDatabase(arguments)) {
+        for (const Command &command : commands())
+            if (command.name == QLatin1String("dbrestore"))
+                return command.run(arguments);
+    }
     QCommandLineParser parser;
     addTableOperatorOptions(parser, QStringLiteral("Restore at this moment (default: now)."));
     parser.addOption({QStringLiteral("authoriser"),
@@ -94,7 +109,7 @@ int runRestore(const QStringList &arguments)
 
 LANVIRA_CLI_COMMAND(restore, "restore",
                     QStringLiteral("restore a table to before its last checkout, within ten minutes (JSON of the play "
-                                   "record)"),
+                                   "record); with --from FILE put a copy of the database back"),
                     runRestore)
 
 } // namespace lanvira::cli

@@ -440,7 +440,8 @@ void TestBackup::refusedFilesKeepTheDatabase()
         file = copyOf(hall, QStringLiteral("candidate.db"));
         if (kind == QLatin1String("newer")) {
             auto copy = openSqlite(file);
-            copy->execute(QStringLiteral("UPDATE SchemaInfo SET SI_Value = '2' WHERE SI_Key = 'schema_version'"));
+            copy->execute(QStringLiteral("UPDATE SchemaInfo SET SI_Value = :v1 WHERE SI_Key = 'schema_version'"),
+                          {QString::number(kSchemaVersion + 1)});
             copy->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         } else {
             QFile f(file);

@@ -87,7 +87,7 @@ void TestBackupCommands::embeddedBackupAndRestore()
         auto db = openConfiguredDatabase(DataFolder(home.path()));
         db->execute(QStringLiteral("DELETE FROM TableInf"));
     }
-    r = runAdmin(QStringList{QStringLiteral("dbrestore"), QStringLiteral("--from"), chosen} + at);
+    r = runAdmin(QStringList{QStringLiteral("restore"), QStringLiteral("--from"), chosen} + at);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY(QFile::exists(r.json.value(QStringLiteral("safetyCopy")).toString()));
     {

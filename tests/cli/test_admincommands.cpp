@@ -1,6 +1,7 @@
 // lanvira-admin run as a program: init with the password from standard input or a silent
 // prompt, the data folder's modes, dbconfig's one atomic save (also when killed), check and
 // venue as JSON, and the refusals every command shares (stray arguments, bad UTF-8).
+#include "data/schema.h"
 #include "common/password.h"
 #include "common/session.h"
 #include "data/databaseini.h"
@@ -150,7 +151,7 @@ void TestAdminCommands::checkAndModeAsJson()
     QJsonObject json = r.json();
     QCOMPARE(json.value(QStringLiteral("mode")).toString(), QStringLiteral("single"));
     QCOMPARE(json.value(QStringLiteral("modeStored")).toBool(), false);
-    QCOMPARE(json.value(QStringLiteral("schemaVersion")).toInt(), 1);
+    QCOMPARE(json.value(QStringLiteral("schemaVersion")).toInt(), kSchemaVersion);
     QCOMPARE(json.value(QStringLiteral("database")).toObject().value(QStringLiteral("engine")).toString(),
              QStringLiteral("SQLite"));
     QCOMPARE(json.value(QStringLiteral("dataFolder")).toString(), DataFolder(home_.path()).root());

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void transactionRollsBackAndSavepoints();
     void errorsDoNotCarryBoundValues();
     void schemaVersionStored();
+    void olderDatabaseUpgraded();
 };
 
 void TestSchema::everyTableAndColumnExists()
@@ -418,6 +419,35 @@ void TestSchema::schemaVersionStored()
     QCOMPARE(storedSchemaVersion(*empty), 0);
     TestDb t(currentDialect(), Content::Schema);
     QCOMPARE(storedSchemaVersion(*t), kSchemaVersion);
+}
+
+// A database made by the first version: the later table, column and index are missing and
+// the version says 1. Opening it adds them and keeps the rows; a second pass changes nothing.
+void TestSchema::olderDatabaseUpgraded()
+{
+    TestDb t(currentDialect(), Content::Schema);
+    Db &db = *t;
+    db.exec(QStringLiteral("DROP TABLE MemberCardLock"));
+    db.exec(QStringLiteral("DROP INDEX ux_memberclass_name"));
+    db.exec(QStringLiteral("ALTER TABLE PlayRecord DROP COLUMN P_RunPlan"));
+    db.execute(QStringLiteral("INSERT INTO PlayRecord (P_ID, T_Name, P_State) VALUES ('P1', 'T1', 1)"));
+    db.execute(QStringLiteral("UPDATE SchemaInfo SET SI_Value = '1' WHERE SI_Key = 'schema_version'"));
+
+    const SchemaUpgrade upgrade = upgradeSchema(db);
+    QCOMPARE(upgrade.fromVersion, 1);
+    QVERIFY2(upgrade.added.contains(QStringLiteral("MemberCardLock")), qPrintable(upgrade.added.join(',')));
+    QVERIFY(upgrade.added.contains(QStringLiteral("PlayRecord.P_RunPlan")));
+    QVERIFY2(upgrade.skipped.isEmpty(), qPrintable(upgrade.skipped.join(',')));
+    QCOMPARE(storedSchemaVersion(db), kSchemaVersion);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT T_Name FROM PlayRecord WHERE P_ID = 'P1'")).toString(),
+             QStringLiteral("T1"));
+    db.execute(QStringLiteral("UPDATE PlayRecord SET P_RunPlan = 'A' WHERE P_ID = 'P1'"));
+    db.execute(QStringLiteral("INSERT INTO MemberCardLock (M_id, CL_Fails) VALUES ('C1', 2)"));
+    // The recreated unique index holds again.
+    db.execute(QStringLiteral("INSERT INTO MemberClass (MC_MemberClass) VALUES ('金卡')"));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             db.execute(QStringLiteral("INSERT INTO MemberClass (MC_MemberClass) VALUES ('金卡')")));
+    QVERIFY(upgradeSchema(db).added.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -315,19 +315,29 @@ QString createTableStatement(const TableDef &table, Dialect dialect)
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, cols.join(QStringLiteral(", ")));
 }
 
+QString columnDefinition(const ColumnDef &column, Dialect dialect)
+{
+    return columnSql(column, dialect);
+}
+
+QString createIndexStatement(const IndexDef &ix, bool ifNotExists)
+{
+    QString sql = QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+                      .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
+                           ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), ix.name, ix.table,
+                           ix.columns.join(QStringLiteral(", ")));
+    if (!ix.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + ix.where;
+    return sql;
+}
+
 QStringList schemaStatements(Dialect dialect)
 {
     QStringList out;
     for (const TableDef &t : schemaTables())
         out << createTableStatement(t, dialect);
-    for (const IndexDef &ix : schemaIndexes()) {
-        QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                          .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, ix.table,
-                               ix.columns.join(QStringLiteral(", ")));
-        if (!ix.where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + ix.where;
-        out << sql;
-    }
+    for (const IndexDef &ix : schemaIndexes())
+        out << createIndexStatement(ix);
     return out;
 }
 

@@ -43,8 +43,11 @@ struct IndexDef {
     QString where; // partial index condition, empty for none
 };
 
-// Bumped whenever the schema changes; stored in SchemaInfo so later versions can migrate.
-inline constexpr int kSchemaVersion = 1;
+// Raised with every change to the tables below; stored in SchemaInfo. Opening a database of
+// an older version adds what it lacks (upgradeSchema in setup/installer.h). New columns go at
+// the end of their table: an added column always lands there.
+// 2: PlayRecord.P_RunPlan, MemberCardLock, the unique member class name.
+inline constexpr int kSchemaVersion = 2;
 
 const QList<TableDef> &schemaTables();
 const QList<IndexDef> &schemaIndexes();
@@ -52,6 +55,10 @@ const TableDef *findTable(const QString &name); // case-insensitive
 
 // CREATE TABLE statement of one table.
 QString createTableStatement(const TableDef &table, Dialect dialect);
+// One column as CREATE TABLE and ALTER TABLE ADD COLUMN write it.
+QString columnDefinition(const ColumnDef &column, Dialect dialect);
+// CREATE INDEX statement of one index.
+QString createIndexStatement(const IndexDef &index, bool ifNotExists = false);
 
 // CREATE TABLE / CREATE INDEX statements for a fresh database, in dependency order.
 QStringList schemaStatements(Dialect dialect);

@@ -5,6 +5,8 @@
 #include "common/password.h"
 #include "data/schema.h"
 
+#include <QSqlRecord>
+
 #include <stdexcept>
 
 namespace lanvira {
@@ -26,6 +28,63 @@ int storedSchemaVersion(Db &db)
     return db.scalar(QStringLiteral("SELECT SI_Value FROM SchemaInfo WHERE SI_Key = :v1"),
                      {QStringLiteral("schema_version")})
         .toInt();
+}
+
+namespace {
+
+QStringList existingColumns(Db &db, const QString &table)
+{
+    Query q = db.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+    const QSqlRecord record = q.raw().record();
+    QStringList out;
+    for (int i = 0; i < record.count(); ++i)
+        out << record.fieldName(i).toLower();
+    return out;
+}
+
+} // namespace
+
+SchemaUpgrade upgradeSchema(Db &db)
+{
+    SchemaUpgrade out;
+    out.fromVersion = storedSchemaVersion(db);
+    if (out.fromVersion <= 0 || out.fromVersion >= kSchemaVersion)
+        return out;
+    Transaction tx(db);
+    for (const TableDef &table : schemaTables()) {
+        if (!db.tableExists(table.name)) {
+            db.exec(createTableStatement(table, db.dialect()));
+            out.added << table.name;
+            continue;
+        }
+        const QStringList have = existingColumns(db, table.name);
+        for (const ColumnDef &column : table.columns) {
+            if (have.contains(column.name.toLower()))
+                continue;
+            if (column.type == ColumnType::Identity) {
+                out.skipped << table.name + QLatin1Char('.') + column.name;
+                continue;
+            }
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                        .arg(table.name, columnDefinition(column, db.dialect())));
+            out.added << table.name + QLatin1Char('.') + column.name;
+        }
+    }
+    // An index the existing rows break (duplicates kept by an older version) is left out, not
+    // allowed to stop the program from opening the hall's data.
+    for (const IndexDef &index : schemaIndexes()) {
+        try {
+            Transaction step(db);
+            db.exec(createIndexStatement(index, true));
+            step.commit();
+        } catch (const DbError &) {
+            out.skipped << index.name;
+        }
+    }
+    db.execute(QStringLiteral("UPDATE SchemaInfo SET SI_Value = :v1 WHERE SI_Key = :v2"),
+               {QString::number(kSchemaVersion), QStringLiteral("schema_version")});
+    tx.commit();
+    return out;
 }
 
 void initialiseDatabase(Db &db, const InitOptions &options, const Clock &clock)

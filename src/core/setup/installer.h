@@ -5,6 +5,7 @@
 #include "data/db.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace lanvira {
 
@@ -20,6 +21,17 @@ void createSchema(Db &db);
 
 // The schema version stored in the database, 0 when it has none (not a Lanvira database).
 int storedSchemaVersion(Db &db);
+
+struct SchemaUpgrade {
+    int fromVersion = 0;
+    QStringList added;   // "Table" and "Table.Column" added
+    QStringList skipped; // what could not be added (an identity column, an index the rows break)
+};
+
+// Brings a database of an older schema version up to this program's: missing tables and
+// columns are added (rows kept), missing indexes created, the version raised; one
+// transaction. Nothing happens when the version is current. Throws DbError.
+SchemaUpgrade upgradeSchema(Db &db);
 
 // Reference rows every new installation starts with (parameter catalogue, menus,
 // set-up steps, consumption classes, roles, the Admin operator, ...). Defined in
