@@ -102,6 +102,7 @@ private Q_SLOTS:
     void refusedFilesKeepTheDatabase();
     void restoreReplacesAndKeepsASafetyCopy();
     void restoreRefusedWhileTheDatabaseIsOpen();
+    void olderCopyRestoredAndUpgraded();
     void stagedRestoreAppliedOnce();
     void settingsReadAndWritten();
 };
@@ -413,7 +414,10 @@ void TestBackup::refusedFilesKeepTheDatabase_data()
     QTest::newRow("another SQLite database") << "foreign" << "所选文件不是本系统的数据库备份，不能还原！";
     QTest::newRow("truncated copy") << "truncated" << "备份文件已损坏，不能还原！";
     QTest::newRow("damaged page") << "damaged" << "备份文件已损坏，不能还原！";
-    QTest::newRow("newer schema") << "newer" << "备份文件的数据库版本(2)高于本程序(1)，不能还原！";
+    QTest::newRow("newer schema") << "newer"
+                                  << QStringLiteral("备份文件的数据库版本(%1)高于本程序(%2)，不能还原！")
+                                         .arg(kSchemaVersion + 1)
+                                         .arg(kSchemaVersion);
     QTest::newRow("no file chosen") << "none" << "请选择要还原的文件！";
     QTest::newRow("missing file") << "missing" << "备份文件不存在：";
 }
@@ -502,6 +506,36 @@ void TestBackup::restoreReplacesAndKeepsASafetyCopy()
     QVERIFY(!networked.ok);
     QCOMPARE(networked.message, QStringLiteral("此项设置只能在单机版中使用！"));
     QCOMPARE(hall.logTypes().last(), QStringLiteral("备份后"));
+}
+
+// A copy made by the first schema version (without the later table and column) is put back
+// and gets them when it is opened.
+void TestBackup::olderCopyRestoredAndUpgraded()
+{
+    if (currentDialect() != Dialect::Sqlite)
+        QSKIP("restore puts back the embedded database");
+    Hall hall;
+    hall.log(QStringLiteral("旧版本"));
+    const QString copy = copyOf(hall, QStringLiteral("old.db"));
+    {
+        auto old = openSqlite(copy);
+        old->exec(QStringLiteral("DROP TABLE MemberCardLock"));
+        old->exec(QStringLiteral("ALTER TABLE PlayRecord DROP COLUMN P_RunPlan"));
+        old->execute(QStringLiteral("UPDATE SchemaInfo SET SI_Value = '1' WHERE SI_Key = 'schema_version'"));
+        old->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    QVERIFY(!backupFileRefusal(copy));
+    hall.log(QStringLiteral("之后"));
+    const RestoreOutcome out = restoreDatabase(hall.folder, copy, QDateTime(QDate(2026, 12, 2), QTime(8, 0)));
+    QVERIFY2(out.ok, qPrintable(out.message));
+    auto db = openConfiguredDatabase(hall.folder);
+    QCOMPARE(storedSchemaVersion(*db), 1);
+    upgradeSchema(*db);
+    QCOMPARE(storedSchemaVersion(*db), kSchemaVersion);
+    QVERIFY(db->tableExists(QStringLiteral("MemberCardLock")));
+    // Throws when the column is missing.
+    db->execute(QStringLiteral("UPDATE PlayRecord SET P_RunPlan = 'A'"));
+    QCOMPARE(hall.logTypes().last(), QStringLiteral("旧版本"));
 }
 
 void TestBackup::restoreRefusedWhileTheDatabaseIsOpen()

@@ -2,7 +2,10 @@
 // the tables each group empties, the partial clearing by date that keeps open bills with
 // everything that hangs on them, and the log row written after.
 #include "common/clock.h"
+#include "data/datafolder.h"
+#include "data/inifile.h"
 #include "settings/dataclearing.h"
+#include "settings/emergencysql.h"
 #include "settings/tablerepair.h"
 #include "testdb.h"
 
@@ -58,6 +61,8 @@ private Q_SLOTS:
     void partialClearingKeepsOpenBills();
     void tableRepair_data();
     void tableRepair();
+    void emergencyStatement_data();
+    void emergencyStatement();
 };
 
 void TestDataClearing::refusalsChangeNothing_data()
@@ -276,6 +281,68 @@ void TestDataClearing::tableRepair()
     QCOMPARE(t->scalar(QStringLiteral("SELECT T_CurrentState FROM TableInf WHERE T_Name = :v1"), {table}).toInt(),
              repaired);
     QVERIFY(t->scalar(QStringLiteral("SELECT log_type FROM SysLog")).toString().startsWith(QStringLiteral("改变桌台状态:")));
+}
+
+// The emergency statement: each refusal changes nothing and logs nothing; a statement that
+// runs reports its rows and is logged whole; a failing one rolls back.
+void TestDataClearing::emergencyStatement_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("authoriser");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("runs");
+    QTest::addColumn<QString>("message");
+    const QString admin = QStringLiteral("系统管理员");
+    const QString update = QStringLiteral("UPDATE TableInf SET T_Memo = 'x'");
+    QTest::newRow("runs") << true << admin << "Admin" << TestDb::kAdminPassword << update << true << "数据库处理成功！";
+    QTest::newRow("not switched on") << false << admin << "Admin" << TestDb::kAdminPassword << update << false
+                                     << "处理数据库语句的功能未在本安装中启用。";
+    QTest::newRow("empty") << true << admin << "Admin" << TestDb::kAdminPassword << "  " << false << "请输入处理语句！";
+    QTest::newRow("cashier") << true << QStringLiteral("收银员") << "Admin" << TestDb::kAdminPassword << update << false
+                             << "对不起，只有系统管理员才能处理数据库！";
+    QTest::newRow("wrong password") << true << admin << "Admin" << "wrong" << update << false << "权限密码错误！";
+    QTest::newRow("unknown authoriser") << true << admin << "Nobody" << TestDb::kAdminPassword << update << false
+                                        << "权限密码错误！";
+    QTest::newRow("failing statement")
+        << true << admin << "Admin" << TestDb::kAdminPassword << "UPDATE NoSuchTable SET x = 1" << false
+        << "数据库处理失败：";
+}
+
+void TestDataClearing::emergencyStatement()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QString, role);
+    QFETCH(QString, authoriser);
+    QFETCH(QString, password);
+    QFETCH(QString, statement);
+    QFETCH(bool, runs);
+    QFETCH(QString, message);
+    TestDb t(currentDialect(), Content::DemoHall);
+    FixedClock clock(kNow);
+    QTemporaryDir home;
+    const DataFolder folder(home.path());
+    QVERIFY(writeIniString(QDir(home.path()).filePath(QStringLiteral("SysSet.ini")), QStringLiteral("Sysset"),
+                           QStringLiteral("EmergencySql"), enabled ? QStringLiteral("1") : QStringLiteral("0")));
+    const int tables = count(t.db(), QStringLiteral("TableInf"));
+    QVERIFY(tables > 0);
+    const int logs = count(t.db(), QStringLiteral("SysLog"));
+
+    const EmergencySqlOutcome out =
+        runEmergencySql(t.db(), clock, folder, {statement, QStringLiteral("Admin"), role, authoriser, password});
+    QVERIFY2(out.outcome.message.startsWith(message), qPrintable(out.outcome.message));
+    if (!runs) {
+        QVERIFY(!out.outcome.ok());
+        QCOMPARE(count(t.db(), QStringLiteral("SysLog")), logs);
+        QCOMPARE(count(t.db(), QStringLiteral("TableInf"), QStringLiteral("T_Memo = 'x'")), 0);
+        return;
+    }
+    QVERIFY(out.outcome.ok());
+    QCOMPARE(out.affectedRows, tables);
+    QCOMPARE(count(t.db(), QStringLiteral("TableInf"), QStringLiteral("T_Memo = 'x'")), tables);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT log_type FROM SysLog WHERE log_type LIKE '处理数据库%'")).toString(),
+             QStringLiteral("处理数据库(授权:Admin,影响%1行):%2").arg(tables).arg(statement));
 }
 
 QTEST_GUILESS_MAIN(TestDataClearing)

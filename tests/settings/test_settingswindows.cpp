@@ -10,6 +10,7 @@
 #include "common/messages.h"
 #include "data/catalogue.h"
 #include "data/databaseini.h"
+#include "data/inifile.h"
 #include "data/parameters.h"
 #include "lights/fakelamptransport.h"
 #include "lights/lampsettings.h"
@@ -143,6 +144,7 @@ private Q_SLOTS:
     void closingCopiesTheDatabase();
     void restoreChosenInTheWindow();
     void printersAndLampOptions();
+    void emergencyStatementOnlyWhenSwitchedOn();
 };
 
 void TestSettingsWindows::parameterSavedForTheTickedOperator()
@@ -378,6 +380,34 @@ void TestSettingsWindows::printersAndLampOptions()
     QCOMPARE(kept.waitBeforeOpenMs, LampOptions().waitBeforeOpenMs);
     TSyssetf again(*desk.ctx, {});
     QCOMPARE(again.lampPort()->value(), 50123);
+}
+
+// The statement box is there only when the installation switches it on; it then runs the
+// typed statement with the administrator's password and says how many rows it touched.
+void TestSettingsWindows::emergencyStatementOnlyWhenSwitchedOn()
+{
+    Desk desk(currentDialect());
+    {
+        TSyssetf window(*desk.ctx, {});
+        QVERIFY(!window.statementBox());
+    }
+    QVERIFY(writeIniString(desk.ctx->folder.sysSetIni(), QStringLiteral("Sysset"), QStringLiteral("EmergencySql"),
+                           QStringLiteral("1")));
+    TSyssetf window(*desk.ctx, {});
+    QVERIFY(window.statementBox());
+    window.statementBox()->setPlainText(QStringLiteral("UPDATE TableInf SET T_Memo = 'checked'"));
+    const int tables = desk.t->scalar(QStringLiteral("SELECT count(*) FROM TableInf")).toInt();
+    {
+        TypedPassword wrong(QStringLiteral("wrong"));
+        Boxes boxes;
+        window.runStatement();
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("权限密码错误！")});
+    }
+    TypedPassword right(TestDb::kAdminPassword);
+    Boxes boxes;
+    window.runStatement();
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("数据库处理成功！影响%1行。").arg(tables)});
+    QCOMPARE(desk.t->scalar(QStringLiteral("SELECT count(*) FROM TableInf WHERE T_Memo = 'checked'")).toInt(), tables);
 }
 
 QTEST_MAIN(TestSettingsWindows)

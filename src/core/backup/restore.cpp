@@ -168,9 +168,8 @@ std::optional<QString> backupFileRefusal(const QString &file)
     const auto tables = db.run(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'table'"));
     if (!tables)
         return kDamagedMessage;
-    for (const TableDef &t : schemaTables())
-        if (!tables->contains(t.name.toLower()))
-            return kForeignMessage;
+    if (!tables->contains(QStringLiteral("schemainfo")))
+        return kForeignMessage;
     const auto version = db.run(QStringLiteral("SELECT SI_Value FROM SchemaInfo WHERE SI_Key = :v1"),
                                 {QStringLiteral("schema_version")});
     const int v = version && !version->isEmpty() ? version->constFirst().toInt() : 0;
@@ -178,6 +177,12 @@ std::optional<QString> backupFileRefusal(const QString &file)
         return kForeignMessage;
     if (v > kSchemaVersion)
         return QStringLiteral("备份文件的数据库版本(%1)高于本程序(%2)，不能还原！").arg(v).arg(kSchemaVersion);
+    // A copy of the current version has every table; an older one lacks what later versions
+    // added, which opening it adds (upgradeSchema).
+    if (v == kSchemaVersion)
+        for (const TableDef &t : schemaTables())
+            if (!tables->contains(t.name.toLower()))
+                return kForeignMessage;
     return std::nullopt;
 }
 

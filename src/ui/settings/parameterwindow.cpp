@@ -1,6 +1,7 @@
 // The parameter window.
 #include "settings/parameterwindow.h"
 
+#include "access/roles.h"
 #include "backup/backup.h"
 #include "backup/backupsettings.h"
 #include "backup/restore.h"
@@ -11,12 +12,15 @@
 #include "lights/lampsettings.h"
 #include "lights/serialports.h"
 #include "settings/dataclearing.h"
+#include "settings/emergencysql.h"
 #include "settings/printerchoices.h"
 #include "settings/tablerepair.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -26,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -389,10 +394,23 @@ void TSyssetf::buildEmergencyPage()
     row->addWidget(repair);
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(row);
-    auto *note = new QLabel(QStringLiteral("处理数据库语句的功能未在本安装中启用。"), page);
-    note->setObjectName(QStringLiteral("Lbl_SqlDisabled"));
-    layout->addWidget(note);
-    layout->addStretch();
+    if (emergencySqlEnabled(ctx_.folder)) {
+        statement_ = new QPlainTextEdit(page);
+        statement_->setObjectName(QStringLiteral("M_SQL"));
+        // A prepared repair may stand in sql.txt beside the program.
+        QFile prepared(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sql.txt")));
+        if (prepared.open(QIODevice::ReadOnly | QIODevice::Text))
+            statement_->setPlainText(QString::fromUtf8(prepared.readAll()));
+        layout->addWidget(statement_, 1);
+        auto *run = makeButton(page, QStringLiteral("Btn_RunSql"), QStringLiteral("处理数据库"));
+        connect(run, &QPushButton::clicked, this, &TSyssetf::runStatement);
+        layout->addWidget(run, 0, Qt::AlignRight);
+    } else {
+        auto *note = new QLabel(QStringLiteral("处理数据库语句的功能未在本安装中启用。"), page);
+        note->setObjectName(QStringLiteral("Lbl_SqlDisabled"));
+        layout->addWidget(note);
+        layout->addStretch();
+    }
     pages_->addTab(page, QStringLiteral("其他应急处理"));
     loadSuspectTables();
 }
@@ -421,6 +439,32 @@ void TSyssetf::repairTable()
     ctx_.notifier.tablesChanged(ctx_.db, QStringLiteral("改变桌台状态"));
     loadSuspectTables();
     inform(this, out.message);
+}
+
+void TSyssetf::runStatement()
+{
+    if (!statement_)
+        return;
+    if (statement_->toPlainText().trimmed().isEmpty()) {
+        warn(this, QStringLiteral("请输入处理语句！"));
+        statement_->setFocus();
+        return;
+    }
+    const std::optional<QString> typed =
+        clearPasswordPrompt()(this, QStringLiteral("请输入管理员权限密码"), QStringLiteral("权限密码："));
+    if (!typed)
+        return;
+    const EmergencySqlOutcome out =
+        runEmergencySql(ctx_.db, ctx_.clock, ctx_.folder,
+                        {statement_->toPlainText(), ctx_.session.operatorName, ctx_.session.role,
+                         role::AdminAccount, *typed});
+    if (!out.outcome.ok()) {
+        warn(this, out.outcome.message);
+        return;
+    }
+    ctx_.notifier.tablesChanged(ctx_.db, QStringLiteral("处理数据库"));
+    loadSuspectTables();
+    inform(this, out.outcome.message);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QComboBox;
+class QPlainTextEdit;
 class QLineEdit;
 class QListWidget;
 class QSpinBox;
@@ -50,6 +51,9 @@ public:
     void backupNow();
     QComboBox *suspectTableBox() const { return tables_; }
     void repairTable();
+    // The emergency statement box (M_SQL); null unless the installation switches it on.
+    QPlainTextEdit *statementBox() const { return statement_; }
+    void runStatement();
 
 private:
     void buildBasicPage();
@@ -78,6 +82,7 @@ private:
     QComboBox *receiptPrinter_ = nullptr;
     QComboBox *reportPrinter_ = nullptr;
     QComboBox *tables_ = nullptr;
+    QPlainTextEdit *statement_ = nullptr;
     QList<QSpinBox *> lampWaits_;
     QSpinBox *lampPort_ = nullptr;
     QComboBox *autoBackup_ = nullptr;
