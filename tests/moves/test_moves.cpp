@@ -1,0 +1,255 @@
+// Merged bills on both engines: a merge of a merge points every bill at the one that is
+// checked out, a cancel detaches one table and leaves the others, returned lines stay
+// returned, a paused table comes back paused, the played minutes come from the stretches,
+// a lamp failure changes nothing, the deposit goes with the bill, and the state checks.
+#include "checkout/bill.h"
+#include "checkoutfixture.h"
+#include "data/parameters.h"
+#include "moves/merge.h"
+#include "tables/timing.h"
+#include "testdb.h"
+
+using namespace lanvira;
+using namespace lanvira::test;
+
+namespace {
+
+const QString kC = QStringLiteral("1号台");
+const QString kA = QStringLiteral("2号台");
+const QString kB = QStringLiteral("3号台");
+const QString kOp = QStringLiteral("Admin");
+
+QString tableRow(Db &db, const QString &table)
+{
+    return rowTexts(db, QStringLiteral("SELECT T_CurrentState, T_LightState FROM TableInf WHERE T_Name = :v1"), {table})
+        .value(0);
+}
+
+QString playRow(Db &db, const QString &playId)
+{
+    return rowTexts(db,
+                    QStringLiteral("SELECT P_State, p_parentid, P_EndTime, P_TotalPlayTime FROM PlayRecord WHERE "
+                                   "P_ID = :v1"),
+                    {playId})
+        .value(0);
+}
+
+QStringList lineRows(Db &db, const QString &playId)
+{
+    return rowTexts(db,
+                    QStringLiteral("SELECT CM_Name, p_state, p_EndTime, p_parentid FROM TableConsumerDetail WHERE "
+                                   "P_ID = :v1 AND P_ISBaseFee = 0 ORDER BY TCD_ID"),
+                    {playId});
+}
+
+QStringList stretches(Db &db, const QString &playId)
+{
+    return rowTexts(db,
+                    QStringLiteral("SELECT P_StartTime, P_EndTime, P_Memo FROM TimeRecord WHERE P_ID = :v1 ORDER BY "
+                                   "P_StartTime"),
+                    {playId});
+}
+
+void returnedLine(Db &db, const QString &playId, const QString &goods, const QDateTime &when)
+{
+    db.execute(QStringLiteral("INSERT INTO TableConsumerDetail (P_ID, T_Name, CM_Name, P_Count, P_FeeType, "
+                              "P_ConsumerTime, p_EndTime, P_Fee, P_ISBaseFee, p_state) SELECT P_ID, T_Name, :v1, 1, 1, "
+                              ":v2, :v3, 0, 0, -1 FROM PlayRecord WHERE P_ID = :v4"),
+               {goods, dateTimeText(when), dateTimeText(when), playId});
+}
+
+QString ts(int h, int m)
+{
+    return dateTimeText(at(h, m));
+}
+
+} // namespace
+
+class TestMoves : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { addDialectRows(); }
+    void mergeChainAndCancel_data();
+    void mergeChainAndCancel();
+    void pausedTableComesBackPaused();
+    void lampFailureChangesNothing();
+    void depositGoesWithTheBill();
+    void refusals();
+};
+
+void TestMoves::mergeChainAndCancel_data()
+{
+    QTest::addColumn<QString>("lampSetting");
+    QTest::newRow("lamps switched") << QStringLiteral("1");
+    QTest::newRow("lamps not switched") << QStringLiteral("0");
+}
+
+void TestMoves::mergeChainAndCancel()
+{
+    QFETCH(QString, lampSetting);
+    const bool lamps = lampSetting == QStringLiteral("1");
+    TestDb t(currentDialect(), Content::DemoHall);
+    writeParameter(*t, kOp, param::LampOnOpenOffCheckout, lampSetting);
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString c = desk.open(kC, at(20, 0));
+    const QString a = desk.open(kA, at(20, 10));
+    const QString b = desk.open(kB, at(20, 20));
+    t->execute(QStringLiteral("UPDATE TableInf SET T_LightState = 1 WHERE T_Name IN (:v1, :v2, :v3)"), {kC, kA, kB});
+    desk.order(c, QStringLiteral("可乐"), 2, at(20, 5));
+    returnedLine(*t, c, QStringLiteral("可乐"), at(20, 6));
+    desk.order(a, QStringLiteral("可乐"), 1, at(20, 15));
+    MergeService service(*t, clock, &desk.lamps, &desk.notifier);
+
+    const QStringList candidates = mergeCandidates(*t, kC);
+    QVERIFY(!candidates.contains(kC));
+    QVERIFY(candidates.contains(kA) && candidates.contains(kB));
+    QVERIFY(!candidates.contains(QStringLiteral("4号台"))); // idle
+
+    clock.set(at(20, 40));
+    const MergeOutcome first = service.mergeAndWait({kC, kA, kOp});
+    QVERIFY2(first.ok, qPrintable(first.message));
+    QCOMPARE(first.lampSwitched, lamps);
+    QCOMPARE(playRow(*t, c), QStringLiteral("1|%1|%2|40").arg(a, ts(20, 40)));
+    QCOMPARE(tableRow(*t, kC), QStringLiteral("0|0"));
+    QCOMPARE(lineRows(*t, c), (QStringList{QStringLiteral("可乐|2|%1|%2").arg(ts(20, 40), a),
+                                           QStringLiteral("可乐|-1|%1|%2").arg(ts(20, 6), a)}));
+    QCOMPARE(stretches(*t, c), QStringList{QStringLiteral("%1|%2|并单").arg(ts(20, 0), ts(20, 40))});
+    QVERIFY(!mergeCandidates(*t, kA).contains(kC));
+
+    // A, holding C, goes into B: both point straight at B; C keeps its own minutes.
+    clock.set(at(21, 0));
+    QVERIFY(service.mergeAndWait({kA, kB, kOp}).ok);
+    QCOMPARE(playRow(*t, c), QStringLiteral("1|%1|%2|40").arg(b, ts(21, 0)));
+    QCOMPARE(playRow(*t, a), QStringLiteral("1|%1|%2|50").arg(b, ts(21, 0)));
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM TableConsumerDetail WHERE P_ID IN (:v1, :v2) AND "
+                                      "p_parentid <> :v3"),
+                   {a, c, b}),
+             0);
+    QStringList merged = mergedTables(*t, b);
+    merged.sort();
+    QCOMPARE(merged, (QStringList{kC, kA}));
+
+    // Cancelling A gives A back running from where it was; C stays with B.
+    clock.set(at(21, 10));
+    const MergeOutcome cancel = service.unmergeAndWait({kB, kA, kOp});
+    QVERIFY2(cancel.ok, qPrintable(cancel.message));
+    QCOMPARE(playRow(*t, a), QStringLiteral("0|0||0"));
+    QCOMPARE(tableRow(*t, kA), QStringLiteral("1|1"));
+    QCOMPARE(lineRows(*t, a), QStringList{QStringLiteral("可乐|1||0")});
+    QCOMPARE(stretches(*t, a), QStringList{QStringLiteral("%1|0|0").arg(ts(20, 10))});
+    QCOMPARE(mergedTables(*t, b), QStringList{kC});
+    QCOMPARE(playRow(*t, c), QStringLiteral("1|%1|%2|40").arg(b, ts(21, 0)));
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM SysLog WHERE log_type = :v1"),
+                   {QStringLiteral("从桌台 3号台中取消并入的 2号台")}),
+             1);
+
+    // C is opened again for new guests: its old bill can no longer be detached.
+    desk.open(kC, at(21, 20));
+    const MergeOutcome refused = service.unmergeAndWait({kB, kC, kOp});
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.message, mergemsg::ReopenedAfterMerge);
+    QCOMPARE(playRow(*t, c), QStringLiteral("1|%1|%2|40").arg(b, ts(21, 0)));
+}
+
+void TestMoves::pausedTableComesBackPaused()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    writeParameter(*t, kOp, param::LampOnOpenOffCheckout, QStringLiteral("1"));
+    writeParameter(*t, kOp, param::LampOffOnPause, QStringLiteral("否"));
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString a = desk.open(kA, at(20, 0));
+    const QString b = desk.open(kB, at(20, 0));
+    TimingService timing(*t, clock, &desk.lamps, &desk.notifier);
+    clock.set(at(20, 30));
+    QVERIFY(timing.runAndWait({kA, a, false, false, kOp}).ok);
+    MergeService service(*t, clock, &desk.lamps, &desk.notifier);
+
+    // Played minutes come from the stretches: the pause does not count.
+    clock.set(at(21, 0));
+    QVERIFY(service.mergeAndWait({kA, kB, kOp}).ok);
+    QCOMPARE(playRow(*t, a), QStringLiteral("1|%1|%2|30").arg(b, ts(21, 0)));
+    const QStringList pausedStretch{QStringLiteral("%1|%2|暂停").arg(ts(20, 0), ts(20, 30))};
+    QCOMPARE(stretches(*t, a), pausedStretch);
+
+    clock.set(at(21, 10));
+    const MergeOutcome back = service.unmergeAndWait({kB, kA, kOp});
+    QVERIFY2(back.ok, qPrintable(back.message));
+    QCOMPARE(tableRow(*t, kA), QStringLiteral("2|1"));
+    QCOMPARE(playRow(*t, a), QStringLiteral("0|0||0"));
+    QCOMPARE(stretches(*t, a), pausedStretch); // nothing runs while paused
+    // Paused lamps stay on here, so the lamp was switched on again.
+    QVERIFY(back.lampSwitched);
+}
+
+void TestMoves::lampFailureChangesNothing()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    writeParameter(*t, kOp, param::LampOnOpenOffCheckout, QStringLiteral("1"));
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString a = desk.open(kA, at(20, 0));
+    desk.open(kB, at(20, 0));
+    // A controller make the switch does not know: every switch fails.
+    writeParameter(*t, kOp, param::LampMake, QStringLiteral("0"));
+    const QStringList tables = rowTexts(*t, QStringLiteral("SELECT * FROM TableInf ORDER BY T_No"));
+    const QStringList plays = rowTexts(*t, QStringLiteral("SELECT * FROM PlayRecord ORDER BY P_ID"));
+    const QStringList lines = rowTexts(*t, QStringLiteral("SELECT * FROM TableConsumerDetail ORDER BY TCD_ID"));
+    MergeService service(*t, clock, &desk.lamps, &desk.notifier);
+    clock.set(at(20, 30));
+    const MergeOutcome out = service.mergeAndWait({kA, kB, kOp});
+    QVERIFY(!out.ok);
+    QVERIFY2(out.message.endsWith(mergemsg::MergeLampFailed), qPrintable(out.message));
+    QCOMPARE(rowTexts(*t, QStringLiteral("SELECT * FROM TableInf ORDER BY T_No")), tables);
+    QCOMPARE(rowTexts(*t, QStringLiteral("SELECT * FROM PlayRecord ORDER BY P_ID")), plays);
+    QCOMPARE(rowTexts(*t, QStringLiteral("SELECT * FROM TableConsumerDetail ORDER BY TCD_ID")), lines);
+    QCOMPARE(stretches(*t, a), QStringList{QStringLiteral("%1|0|0").arg(ts(20, 0))});
+}
+
+void TestMoves::depositGoesWithTheBill()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    writeParameter(*t, kOp, param::LampOnOpenOffCheckout, QStringLiteral("0"));
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString a = desk.open(kA, at(20, 0), QString(), QStringLiteral("50"));
+    const QString b = desk.open(kB, at(20, 0), QString(), QStringLiteral("100"));
+    const QString c = desk.open(kC, at(20, 0), QString(), QStringLiteral("30"));
+    MergeService service(*t, clock, &desk.lamps, &desk.notifier);
+    clock.set(at(20, 30));
+    QVERIFY(service.mergeAndWait({kA, kB, kOp}).ok); // onto a bill with its own deposit
+    QCOMPARE(readDeposit(*t, b).amount, 150.0);
+    QVERIFY(service.mergeAndWait({kB, kC, kOp}).ok); // the receiving bill's one deposit grows
+    QCOMPARE(readDeposit(*t, c).amount, 180.0);
+    // Nothing is left open on the merged bills.
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM WarningRecord WHERE p_id IN (:v1, :v2) AND WR_state = 0"),
+                   {a, b}),
+             0);
+}
+
+void TestMoves::refusals()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    writeParameter(*t, kOp, param::LampOnOpenOffCheckout, QStringLiteral("0"));
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString a = desk.open(kA, at(20, 0));
+    const QString b = desk.open(kB, at(20, 0));
+    MergeService service(*t, clock, &desk.lamps, &desk.notifier);
+    QCOMPARE(service.mergeAndWait({kC, kB, kOp}).message, mergemsg::TableIdle);
+    QCOMPARE(service.mergeAndWait({kA, QString(), kOp}).message, mergemsg::NoTarget);
+    QCOMPARE(service.mergeAndWait({kA, kA, kOp}).message, mergemsg::NoTarget);
+    QCOMPARE(service.mergeAndWait({kA, kC, kOp}).message, mergemsg::NoTargetBill);
+    QCOMPARE(service.unmergeAndWait({kB, kA, kOp}).message, mergemsg::NothingMerged);
+    t->execute(QStringLiteral("INSERT INTO TableConsumerDetail (P_ID, T_Name, CM_Name, P_Count, P_FeeType, "
+                              "P_ConsumerTime, P_Fee, P_ISBaseFee, p_state) VALUES (:v1, :v2, :v3, 1, 1, :v4, 0, 0, 0)"),
+               {a, kA, QStringLiteral("可乐"), ts(20, 5)});
+    QCOMPARE(service.mergeAndWait({kA, kB, kOp}).message, mergemsg::GoodsNotIssued);
+    QCOMPARE(playRow(*t, a).section(QLatin1Char('|'), 0, 0), QStringLiteral("0"));
+    QCOMPARE(tableRow(*t, kA).section(QLatin1Char('|'), 0, 0), QStringLiteral("1"));
+    Q_UNUSED(b);
+}
+
+QTEST_MAIN(TestMoves)
+#include "test_moves.moc"
