@@ -6,6 +6,8 @@
 #include "checkoutfixture.h"
 #include "data/parameters.h"
 #include "moves/merge.h"
+#include "moves/move.h"
+#include "tables/tablestate.h"
 #include "tables/timing.h"
 #include "testdb.h"
 
@@ -75,6 +77,12 @@ private Q_SLOTS:
     void lampFailureChangesNothing();
     void depositGoesWithTheBill();
     void refusals();
+    void sameClassChangeKeepsTheBill();
+    void timedChange();
+    void packageChange();
+    void moveRefusals_data();
+    void moveRefusals();
+    void twoDesksOntoOneTarget();
 };
 
 void TestMoves::mergeChainAndCancel_data()
@@ -249,6 +257,234 @@ void TestMoves::refusals()
     QCOMPARE(playRow(*t, a).section(QLatin1Char('|'), 0, 0), QStringLiteral("0"));
     QCOMPARE(tableRow(*t, kA).section(QLatin1Char('|'), 0, 0), QStringLiteral("1"));
     Q_UNUSED(b);
+}
+
+namespace {
+
+MoveRequest moveOf(const QString &from, const QString &to)
+{
+    return {from, to, kOp, QStringLiteral("001")};
+}
+
+QString changeRows(Db &db, const QString &path)
+{
+    return rowTexts(db,
+                    QStringLiteral("SELECT P_oldid, P_NewId, OldTable, NewTable, ChangeType FROM ChangeTableRecord "
+                                   "WHERE P_path = :v1 ORDER BY ChangeTime"),
+                    {path})
+        .join(QLatin1Char(';'));
+}
+
+} // namespace
+
+void TestMoves::sameClassChangeKeepsTheBill()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    writeParameter(*t, kOp, param::LampOnOpenOffCheckout, QStringLiteral("1"));
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString c = desk.open(kC, at(20, 0));
+    desk.order(c, QStringLiteral("可乐"), 2, at(20, 5));
+    t->execute(QStringLiteral("INSERT INTO WarningRecord (p_id, T_Name, WR_dis, WR_SetTime, WR_Time, WR_state) "
+                              "VALUES (:v1, :v2, '到时提醒', :v3, :v4, 0)"),
+               {c, kC, ts(20, 0), ts(22, 0)});
+    MoveService service(*t, clock, &desk.lamps, &desk.notifier);
+
+    clock.set(at(20, 30));
+    const MoveOutcome first = service.moveAndWait(moveOf(kC, kA));
+    QVERIFY2(first.ok, qPrintable(first.message));
+    QCOMPARE(first.message, movemsg::SameClassDone);
+    QCOMPARE(first.newPlayId, c);
+    QVERIFY(first.lampSwitched);
+    QCOMPARE(tableRow(*t, kC), QStringLiteral("0|0"));
+    QCOMPARE(tableRow(*t, kA), QStringLiteral("1|1"));
+    QCOMPARE(rowTexts(*t, QStringLiteral("SELECT T_Name, P_State, P_StartTime FROM PlayRecord WHERE P_ID = :v1"), {c}),
+             QStringList{QStringLiteral("%1|0|%2").arg(kA, ts(20, 0))});
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM TableConsumerDetail WHERE P_ID = :v1 AND T_Name <> :v2"),
+                   {c, kA}),
+             0);
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM WarningRecord WHERE p_id = :v1 AND T_Name = :v2"), {c, kA}),
+             1);
+
+    // The second change of these guests continues the first one's path.
+    clock.set(at(20, 50));
+    const MoveOutcome second = service.moveAndWait(moveOf(kA, kB));
+    QVERIFY2(second.ok, qPrintable(second.message));
+    QCOMPARE(second.path, first.path);
+    QCOMPARE(changeRows(*t, first.path), QStringLiteral("%1|%1|%2|%3|%5;%1|%1|%3|%4|%5")
+                                             .arg(c, kC, kA, kB, kSameClassChange));
+    // The clock never stopped: an hour played at 21:00.
+    QCOMPARE(desk.bill(c, at(21, 0)).playedMinutes, 60);
+}
+
+void TestMoves::timedChange()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    writeParameter(*t, kOp, param::LampOnOpenOffCheckout, QStringLiteral("0"));
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString c = desk.open(kC, at(20, 0), QString(), QStringLiteral("100"));
+    desk.order(c, QStringLiteral("可乐"), 2, at(20, 10));
+    returnedLine(*t, c, QStringLiteral("可乐"), at(20, 12));
+    MoveService service(*t, clock, &desk.lamps, &desk.notifier);
+    const QString eightBall = QStringLiteral("5号台");
+
+    const double before = desk.bill(c, at(21, 0)).amountDue;
+    clock.set(at(21, 0));
+    const MoveOutcome moved = service.moveAndWait(moveOf(kC, eightBall));
+    QVERIFY2(moved.ok, qPrintable(moved.message));
+    QCOMPARE(moved.changeType, kTimedChange);
+    QVERIFY(moved.newPlayId != c);
+    QCOMPARE(moved.oldMoney, before);
+    QCOMPARE(rowTexts(*t, QStringLiteral("SELECT P_State, p_parentid, P_EndTime, P_TotalPlayTime FROM PlayRecord "
+                                         "WHERE P_ID = :v1"),
+                      {c}),
+             QStringList{QStringLiteral("3|%1|%2|60").arg(moved.newPlayId, ts(21, 0))});
+    QCOMPARE(t->scalar(QStringLiteral("SELECT P_TotalFee FROM PlayRecord WHERE P_ID = :v1"), {c}).toDouble(), before);
+    QCOMPARE(rowTexts(*t, QStringLiteral("SELECT T_Name, P_TCName, P_State FROM PlayRecord WHERE P_ID = :v1"),
+                      {moved.newPlayId}),
+             QStringList{QStringLiteral("%1|中式八球|0").arg(eightBall)});
+    QCOMPARE(tableRow(*t, kC), QStringLiteral("0|0"));
+    QCOMPARE(tableRow(*t, eightBall).section(QLatin1Char('|'), 0, 0), QStringLiteral("1"));
+    // Each carried line keeps its own fee; the returned line stays returned with the old bill.
+    double carried = 0;
+    Query lines = t->exec(QStringLiteral("SELECT P_ssFee, p_state, p_parentid FROM TableConsumerDetail WHERE P_ID = :v1 "
+                                         "AND p_state <> -1"),
+                          {c});
+    int carriedLines = 0;
+    while (lines.next()) {
+        ++carriedLines;
+        QCOMPARE(lines.integer(1), 2);
+        QCOMPARE(lines.text(2), moved.newPlayId);
+        carried += lines.number(0);
+    }
+    QCOMPARE(carriedLines, 2);
+    QCOMPARE(carried, before);
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM TableConsumerDetail WHERE P_ID = :v1 AND p_state = -1 AND "
+                                      "p_parentid IS NULL"),
+                   {c}),
+             1);
+    // The deposit reminder follows the old bill's id to the new bill.
+    QCOMPARE(readDeposit(*t, moved.newPlayId).amount, 100.0);
+
+    // An hour on the eight-ball table in the evening: 35 more.
+    const CheckoutBill after = desk.bill(moved.newPlayId, at(22, 0));
+    QCOMPARE(after.amountDue, before + 35);
+    QCOMPARE(after.changeCount, 1);
+
+    // A same-class change afterwards continues the path from the new bill.
+    clock.set(at(22, 0));
+    const MoveOutcome again = service.moveAndWait(moveOf(eightBall, QStringLiteral("6号台")));
+    QVERIFY2(again.ok, qPrintable(again.message));
+    QCOMPARE(again.path, moved.path);
+    QCOMPARE(desk.bill(moved.newPlayId, at(22, 0)).changeCount, 2);
+}
+
+void TestMoves::packageChange()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    writeParameter(*t, kOp, param::LampOnOpenOffCheckout, QStringLiteral("0"));
+    for (const auto &[cls, item] : {std::pair{QStringLiteral("斯诺克"), QStringLiteral("斯诺克台费")},
+                                    std::pair{QStringLiteral("中式八球"), QStringLiteral("中式八球台费")}})
+        t->execute(QStringLiteral("INSERT INTO ConsumerStyle (CS_Name, TC_Name, CM_Name) VALUES ('包场', :v1, :v2)"),
+                   {cls, item});
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString c = desk.open(kC, at(20, 0));
+    t->execute(QStringLiteral("UPDATE PlayRecord SET P_FeeType = '包场' WHERE P_ID = :v1"), {c});
+    desk.order(c, QStringLiteral("可乐"), 1, at(20, 10));
+    MoveService service(*t, clock, &desk.lamps, &desk.notifier);
+    clock.set(at(20, 40));
+    const MoveOutcome moved = service.moveAndWait(moveOf(kC, QStringLiteral("5号台")));
+    QVERIFY2(moved.ok, qPrintable(moved.message));
+    QCOMPARE(moved.message, movemsg::PackageDone);
+    QCOMPARE(moved.newPlayId, c);
+    QCOMPARE(rowTexts(*t, QStringLiteral("SELECT T_Name, CM_Name, P_ConsumerTime, P_FeeType, P_ISBaseFee, p_state FROM "
+                                         "TableConsumerDetail WHERE P_ID = :v1 ORDER BY TCD_ID"),
+                      {c}),
+             (QStringList{QStringLiteral("5号台|可乐|%1|1|0|1").arg(ts(20, 10)),
+                          QStringLiteral("5号台|中式八球台费|%1|1|1|1").arg(ts(20, 0))}));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT P_TCName FROM PlayRecord WHERE P_ID = :v1"), {c}).toString(),
+             QStringLiteral("中式八球"));
+}
+
+void TestMoves::moveRefusals_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("paused") << QStringLiteral("UPDATE TableInf SET T_CurrentState = 2 WHERE T_Name = '1号台'")
+                            << QStringLiteral("2号台") << kStateChangedMessage;
+    QTest::newRow("target busy") << QString() << QStringLiteral("3号台") << kStateChangedMessage;
+    QTest::newRow("no target") << QString() << QString() << movemsg::Incomplete;
+    QTest::newRow("fee mode unknown to the class")
+        << QStringLiteral("UPDATE PlayRecord SET P_FeeType = '包时' WHERE T_Name = '1号台'")
+        << QStringLiteral("5号台") << movemsg::Incomplete;
+    QTest::newRow("goods not issued")
+        << QStringLiteral("UPDATE TableConsumerDetail SET p_state = 0 WHERE T_Name = '1号台' AND P_ISBaseFee = 0")
+        << QStringLiteral("2号台") << movemsg::GoodsNotIssued;
+    QTest::newRow("lamp fails") << QStringLiteral("lamp") << QStringLiteral("2号台") << movemsg::OldLampFailed;
+}
+
+void TestMoves::moveRefusals()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, to);
+    QFETCH(QString, message);
+    TestDb t(currentDialect(), Content::DemoHall);
+    writeParameter(*t, kOp, param::LampOnOpenOffCheckout, QStringLiteral("1"));
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString c = desk.open(kC, at(20, 0));
+    desk.order(c, QStringLiteral("可乐"), 1, at(20, 10));
+    desk.open(kB, at(20, 0));
+    if (setup == QStringLiteral("lamp"))
+        writeParameter(*t, kOp, param::LampMake, QStringLiteral("0"));
+    else if (!setup.isEmpty())
+        t->execute(setup);
+    const QStringList tables = rowTexts(*t, QStringLiteral("SELECT * FROM TableInf ORDER BY T_No"));
+    const QStringList plays = rowTexts(*t, QStringLiteral("SELECT * FROM PlayRecord ORDER BY P_ID"));
+    MoveService service(*t, clock, &desk.lamps, &desk.notifier);
+    clock.set(at(20, 30));
+    const MoveOutcome out = service.moveAndWait(moveOf(kC, to));
+    QVERIFY(!out.ok);
+    QCOMPARE(out.message, message);
+    QCOMPARE(rowTexts(*t, QStringLiteral("SELECT * FROM TableInf ORDER BY T_No")), tables);
+    QCOMPARE(rowTexts(*t, QStringLiteral("SELECT * FROM PlayRecord ORDER BY P_ID")), plays);
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM ChangeTableRecord")), 0);
+}
+
+void TestMoves::twoDesksOntoOneTarget()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    writeParameter(*t, kOp, param::LampOnOpenOffCheckout, QStringLiteral("1"));
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString c = desk.open(kC, at(20, 0));
+    const QString a = desk.open(kA, at(20, 0));
+    MoveService one(*t, clock, &desk.lamps, &desk.notifier);
+    MoveService two(*t, clock, &desk.lamps, &desk.notifier);
+    clock.set(at(20, 30));
+    // Both read the target idle before either writes (the lamps answer from the event loop).
+    QList<MoveOutcome> outcomes;
+    QEventLoop loop;
+    auto done = [&](const MoveOutcome &o) {
+        outcomes << o;
+        if (outcomes.size() == 2)
+            loop.quit();
+    };
+    one.move(moveOf(kC, kB), done);
+    two.move(moveOf(kA, kB), done);
+    if (outcomes.size() < 2)
+        loop.exec();
+    QCOMPARE(outcomes.size(), 2);
+    QVERIFY(outcomes[0].ok);
+    QVERIFY(!outcomes[1].ok);
+    QCOMPARE(outcomes[1].message, kStateChangedMessage);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT T_Name FROM PlayRecord WHERE P_ID = :v1"), {c}).toString(), kB);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT T_Name FROM PlayRecord WHERE P_ID = :v1"), {a}).toString(), kA);
+    QCOMPARE(tableRow(*t, kA).section(QLatin1Char('|'), 0, 0), QStringLiteral("1"));
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM ChangeTableRecord")), 1);
 }
 
 QTEST_MAIN(TestMoves)
