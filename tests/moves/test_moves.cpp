@@ -114,6 +114,7 @@ void TestMoves::mergeChainAndCancel()
     QVERIFY(candidates.contains(kA) && candidates.contains(kB));
     QVERIFY(!candidates.contains(QStringLiteral("4号台"))); // idle
 
+    const double cOwn = desk.bill(c, at(20, 40)).amountDue;
     clock.set(at(20, 40));
     const MergeOutcome first = service.mergeAndWait({kC, kA, kOp});
     QVERIFY2(first.ok, qPrintable(first.message));
@@ -124,6 +125,10 @@ void TestMoves::mergeChainAndCancel()
                                            QStringLiteral("可乐|-1|%1|%2").arg(ts(20, 6), a)}));
     QCOMPARE(stretches(*t, c), QStringList{QStringLiteral("%1|%2|并单").arg(ts(20, 0), ts(20, 40))});
     QVERIFY(!mergeCandidates(*t, kA).contains(kC));
+    // The receiving table's checkout charges C what C played under its own class.
+    const CheckoutBill withC = desk.bill(a, at(20, 40));
+    QCOMPARE(withC.mergedCount, 1);
+    QCOMPARE(withC.mergedFees, cOwn);
 
     // A, holding C, goes into B: both point straight at B; C keeps its own minutes.
     clock.set(at(21, 0));
