@@ -3,6 +3,7 @@
 // returned, a paused table comes back paused, the played minutes come from the stretches,
 // a lamp failure changes nothing, the deposit goes with the bill, and the state checks.
 #include "checkout/bill.h"
+#include "checkout/receipt.h"
 #include "checkoutfixture.h"
 #include "data/parameters.h"
 #include "moves/merge.h"
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void moveRefusals_data();
     void moveRefusals();
     void twoDesksOntoOneTarget();
+    void receiptOfAMovedAndMergedBill();
 };
 
 void TestMoves::mergeChainAndCancel_data()
@@ -490,6 +492,107 @@ void TestMoves::twoDesksOntoOneTarget()
     QCOMPARE(t->scalar(QStringLiteral("SELECT T_Name FROM PlayRecord WHERE P_ID = :v1"), {a}).toString(), kA);
     QCOMPARE(tableRow(*t, kA).section(QLatin1Char('|'), 0, 0), QStringLiteral("1"));
     QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM ChangeTableRecord")), 1);
+}
+
+void TestMoves::receiptOfAMovedAndMergedBill()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    writeParameter(*t, kOp, param::LampOnOpenOffCheckout, QStringLiteral("0"));
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString c = desk.open(kC, at(20, 0));
+    desk.order(c, QStringLiteral("可乐"), 2, at(20, 10));
+    const QString a = desk.open(kA, at(20, 0));
+    MoveService moves(*t, clock, &desk.lamps, &desk.notifier);
+    MergeService merges(*t, clock, &desk.lamps, &desk.notifier);
+    // C moves to an eight-ball table and back to snooker; A is merged into it.
+    clock.set(at(20, 30));
+    const MoveOutcome there = moves.moveAndWait(moveOf(kC, QStringLiteral("5号台")));
+    QVERIFY2(there.ok, qPrintable(there.message));
+    clock.set(at(21, 0));
+    const MoveOutcome back = moves.moveAndWait(moveOf(QStringLiteral("5号台"), kB));
+    QVERIFY2(back.ok, qPrintable(back.message));
+    clock.set(at(21, 10));
+    QVERIFY(merges.mergeAndWait({kA, kB, kOp}).ok);
+
+    const CheckoutBill bill = desk.bill(back.newPlayId, at(21, 30));
+    BillTextInput in;
+    in.bill = &bill;
+    in.planText = bill.pricingPlan;
+    in.payStyle = QStringLiteral("并单结账");
+    in.operatorName = kOp;
+    in.venue.name = QStringLiteral("星光台球");
+    in.venue.telephone = QStringLiteral("0571-88886666");
+    // Each table at its own class: C 35 snooker + 17.5 eight-ball + 35 snooker, 10 of goods;
+    // A 105; the chain of both changes with what the bill stood at before each.
+    const QString golden = QString::fromUtf8(R"(消费概况：
+====================================
+小票单号：          00120261216210000
+桌台名称：          3号台
+开台时间：          2026-12-16 21:00:00
+结账时间：          2026-12-16 21:30:00
+消费时长：          30
+结账方式：          并单结账
+优惠方案：          标准收费
+基础消费：          ￥192.5 元
+商品消费：          ￥10 元
+消费合计：          ￥202.5 元
+换台次数：            2 次
+并单数量：            1
+并单结账：          ￥167.5 元
+应收合计：          ￥0
+现金支付：          ￥0 元
+实收现金：          ￥0 元
+====================================
+  
+结账桌台消费合计：  ￥202.5 元
+====================================
+
+基础消费：          ￥192.5 元
+----------------------------------
+斯诺克台费          1  小时 (60/60)
+开始时间：2026-12-16 21:00:00
+结束时间：2026-12-16 21:30:00
+----------------------------------
+
+====================================
+ 
+并单记录：
+====================================
+并单桌台：          2号台
+开台时间：          2026-12-16 20:00:00
+结账时间：          2026-12-16 21:10:00
+消费金额：          ￥105 元
+基础消费：          ￥105 元
+----------------------------------
+斯诺克台费          1  小时 (60/60)
+开始时间：2026-12-16 20:00:00
+结束时间：2026-12-16 21:10:00
+----------------------------------
+
+====================================
+
+换台记录：
+====================================
+换台方式：          1号台---->5号台
+开台时间：          2026-12-16 20:00:00
+换台时间：          2026-12-16 20:30:00
+换台类型：          不同类桌台计时消费换台
+换前消费：          45
+
+换台方式：          5号台---->3号台
+开台时间：          2026-12-16 20:30:00
+换台时间：          2026-12-16 21:00:00
+换台类型：          不同类桌台计时消费换台
+换前消费：          62.5
+
+====================================
+====================================
+收银员：            Admin
+******星光台球******
+******欢迎光临******
+******咨询电话:0571-88886666******)");
+    QCOMPARE(receiptText(billTextLines(*t, in)).split(QLatin1Char('\n')), golden.split(QLatin1Char('\n')));
 }
 
 QTEST_MAIN(TestMoves)

@@ -200,13 +200,8 @@ MoveOutcome MoveService::write(const MoveRequest &r, const Plan &plan, bool lamp
         for (size_t i = 0; i < classTotals.size(); ++i)
             classTotals[i] = priced.records.back().classes[i].total;
         const GridFees grid = gridFees(classTotals, settings.decimals);
-        double total = grid.total;
-        for (size_t i = 0; i + 1 < priced.records.size(); ++i)
-            total += gridFees({priced.records[i].classes[0].total, priced.records[i].classes[1].total,
-                               priced.records[i].classes[2].total, priced.records[i].classes[3].total},
-                              settings.decimals)
-                         .total;
-        out.oldMoney = roundMoney(total, settings.decimals);
+        // The bill's total already holds the lines carried to it.
+        out.oldMoney = roundMoney(grid.total, settings.decimals);
 
         // A later change of the same guests continues their path.
         out.path = db_.scalar(QStringLiteral("SELECT P_path FROM ChangeTableRecord WHERE P_NewId = :v1 ORDER BY "
