@@ -4,6 +4,7 @@
 #include "checkoutfixture.h"
 #include "orders/orders.h"
 #include "stock/issue.h"
+#include "tables/boardentry.h"
 #include "tables/tablestate.h"
 #include "testdb.h"
 
@@ -59,6 +60,8 @@ OrderRequest order(const QString &playId, const QString &goods, const QString &s
     r.table = kTable;
     r.goods = goods;
     r.operatorName = QStringLiteral("Admin");
+    r.permittedItems = QStringLiteral("开台,结账");
+    r.operateOthersTables = QStringLiteral("否");
     r.bar = kBar;
     r.station = station;
     r.zeroStockAllowed = zeroAllowed;
@@ -79,6 +82,8 @@ private Q_SLOTS:
     void serviceWithoutStock();
     void bundleTakesEachMemberOnceAtTheOperatorsBar();
     void settledBillTakesNoOrder();
+    void operatorGuards_data();
+    void operatorGuards();
     void endService();
 };
 
@@ -280,6 +285,47 @@ void TestOrders::settledBillTakesNoOrder()
     const OrderOutcome mismatch = orderItem(*t, clock, wrongTable);
     QVERIFY(!mismatch.ok);
     QCOMPARE(lines(*t, second), 0);
+}
+
+void TestOrders::operatorGuards_data()
+{
+    QTest::addColumn<QString>("operatorName");
+    QTest::addColumn<QString>("permitted");
+    QTest::addColumn<QString>("openerHandedTo"); // empty: the opener has no shift record
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("no order right") << QStringLiteral("Admin") << QStringLiteral("结账") << QString()
+                                    << QStringLiteral("对不起，您没有点单权限，请与系统管理员联系！");
+    QTest::newRow("opener handed to someone else")
+        << QStringLiteral("小张") << QStringLiteral("开台") << QStringLiteral("小李") << kNotYourTableMessage;
+    QTest::newRow("opener handed to this operator")
+        << QStringLiteral("小张") << QStringLiteral("开台") << QStringLiteral("小张") << QString();
+    QTest::newRow("opener closed the day") << QStringLiteral("小张") << QStringLiteral("开台")
+                                           << QStringLiteral("打烊结算") << QString();
+}
+
+void TestOrders::operatorGuards()
+{
+    QFETCH(QString, operatorName);
+    QFETCH(QString, permitted);
+    QFETCH(QString, openerHandedTo);
+    QFETCH(QString, refusal);
+    TestDb t(currentDialect(), Content::DemoHall);
+    addStations(*t);
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString playId = desk.open(kTable, at(20, 0));
+    if (!openerHandedTo.isEmpty())
+        t->execute(QStringLiteral("INSERT INTO ChangeUserRecord (Cr_Jbr, CR_kssj, cr_bar, CR_Jsr, cr_state) VALUES "
+                                  "('Admin', :v1, :v2, :v3, 1)"),
+                   {dateTimeText(at(19, 0)), kKeeps, openerHandedTo});
+    OrderRequest r = order(playId, kCola, kKeeps);
+    r.operatorName = operatorName;
+    r.permittedItems = permitted;
+    const OrderOutcome out = orderItem(*t, clock, r);
+    QCOMPARE(out.ok, refusal.isEmpty());
+    QCOMPARE(out.message, refusal);
+    QCOMPARE(lines(*t, playId), refusal.isEmpty() ? 1 : 0);
+    QCOMPARE(barStock(*t, kCola), refusal.isEmpty() ? 23.0 : 24.0);
 }
 
 void TestOrders::endService()

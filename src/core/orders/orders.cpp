@@ -4,10 +4,12 @@
 #include "billing/feeclasses.h"
 #include "common/clock.h"
 #include "common/logs.h"
+#include "common/permissions.h"
 #include "common/timetext.h"
 #include "data/db.h"
 #include "goods/goodsoutcome.h"
 #include "stock/stock.h"
+#include "tables/boardentry.h"
 #include "tables/tablestate.h"
 
 namespace lanvira {
@@ -61,11 +63,17 @@ OrderOutcome orderItem(Db &db, const Clock &clock, const OrderRequest &r)
 {
     using goods::numberText;
     try {
+        if (!grantsItem(r.permittedItems, QStringLiteral("开台")))
+            return refuse(ordermsg::NoOrderRight);
         if (!r.cashierMaySell)
             return refuse(ordermsg::CashierMayNotSell);
         Transaction tx(db);
         if (!lockOpenBill(db, r.playId, r.table))
             return refuse(kStateChangedMessage);
+        const QString opener =
+            db.scalar(QStringLiteral("SELECT P_Oprationer FROM PlayRecord WHERE P_ID = :v1"), {r.playId}).toString();
+        if (!handOverFormAllows(db, opener, {r.operatorName, r.permittedItems, r.station, r.operateOthersTables}, true))
+            return refuse(kNotYourTableMessage);
         if (!r.depositTablesMayOrder &&
             db.scalar(QStringLiteral("SELECT 1 FROM WarningRecord WHERE p_id = :v1 AND WR_dis LIKE :v2 AND "
                                      "WR_dis LIKE :v3"),

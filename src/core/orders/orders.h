@@ -14,6 +14,7 @@ namespace ordermsg {
 inline const QString DepositAutoCheckout = QStringLiteral("对不起，预交押金且自动结账桌台不允许点商品！！");
 inline const QString CashierMayNotSell =
     QStringLiteral("对不起，收银不允许对外销售商品，您可以要求管理员修改系统设置！");
+inline const QString NoOrderRight = QStringLiteral("对不起，您没有点单权限，请与系统管理员联系！");
 inline const QString UnknownGoods = QStringLiteral("此商品不存在，请刷新商品列表！");
 inline const QString LineNotFound = QStringLiteral("此消费项目不存在或不属于当前桌台，请刷新！");
 inline const QString LineClosed = QStringLiteral("此消费项目已经结束、退货或结账，请刷新！");
@@ -34,6 +35,8 @@ struct OrderRequest {
     QString tab;
     QString waiter; // commission person chosen at order; empty: from the goods row
     QString operatorName;
+    QString permittedItems;      // the role's permitted items; ordering needs 开台
+    QString operateOthersTables; // 允许操作他人开台桌台
     QString bar;     // the operator's stock bar counter
     QString station; // the operator's cashier station
     bool zeroStockAllowed = false;
