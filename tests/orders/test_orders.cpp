@@ -8,6 +8,10 @@
 #include "tables/tablestate.h"
 #include "testdb.h"
 
+#include <chrono>
+#include <semaphore>
+#include <thread>
+
 using namespace lanvira;
 using namespace lanvira::test;
 
@@ -82,6 +86,7 @@ private Q_SLOTS:
     void serviceWithoutStock();
     void bundleTakesEachMemberOnceAtTheOperatorsBar();
     void settledBillTakesNoOrder();
+    void orderRacingACheckout();
     void operatorGuards_data();
     void operatorGuards();
     void endService();
@@ -285,6 +290,36 @@ void TestOrders::settledBillTakesNoOrder()
     const OrderOutcome mismatch = orderItem(*t, clock, wrongTable);
     QVERIFY(!mismatch.ok);
     QCOMPARE(lines(*t, second), 0);
+}
+
+void TestOrders::orderRacingACheckout()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    addStations(*t);
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString playId = desk.open(kTable, at(20, 0));
+    // Another desk settles the bill and holds its transaction open while this one orders.
+    std::binary_semaphore settling{0};
+    std::thread other([&, config = t.config()] {
+        auto db = Db::open(config);
+        Transaction tx(*db);
+        db->execute(QStringLiteral("UPDATE PlayRecord SET P_State = 1 WHERE P_ID = :v1 AND P_State = 0"), {playId});
+        db->execute(QStringLiteral("UPDATE TableConsumerDetail SET p_state = 2 WHERE P_ID = :v1 AND p_state IN (0, 1)"),
+                    {playId});
+        settling.release();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        tx.commit();
+    });
+    settling.acquire();
+    const OrderOutcome out = orderItem(*t, clock, order(playId, kCola, kNoShelf));
+    other.join();
+    QVERIFY(!out.ok);
+    QCOMPARE(out.message, kStateChangedMessage);
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM TableConsumerDetail WHERE P_ID = :v1 AND p_state <> 2"),
+                   {playId}),
+             0);
+    QCOMPARE(barStock(*t, kCola), 24.0);
 }
 
 void TestOrders::operatorGuards_data()
