@@ -119,6 +119,28 @@ void TestOrderCommands::orderAndEndService()
                                          QString::number(cokes.json.value(QStringLiteral("line")).toInteger())}));
     QCOMPARE(goodsLine.exitCode, 1);
     QVERIFY2(goodsLine.err.contains(QStringLiteral("对不起，只有计时项目才能结束服务！")), qPrintable(goodsLine.err));
+
+    // Once the bill is settled (the cokes issued first) nothing more lands on it, and its lines
+    // can no longer be ended.
+    const Run issued = runAdmin(with({QStringLiteral("issue"), QStringLiteral("--play"),
+                                      timed.json.value(QStringLiteral("play")).toString()}));
+    QVERIFY2(issued.exitCode == 0, qPrintable(issued.err));
+    const Run paid = runAdmin(with({QStringLiteral("checkout"), QStringLiteral("--table"), kTable,
+                                    QStringLiteral("--at"), QStringLiteral("2026-12-16 21:10:00")}));
+    QVERIFY2(paid.exitCode == 0, qPrintable(paid.err));
+    const Run late = runAdmin(with({QStringLiteral("order"), QStringLiteral("--table"), kTable,
+                                    QStringLiteral("--goods"), QStringLiteral("可乐")}));
+    QCOMPARE(late.exitCode, 1);
+    // The table's own timed line, still running when the bill was settled.
+    const qint64 baseLine =
+        timed.json.value(QStringLiteral("lines")).toArray().first().toObject().value(QStringLiteral("id")).toInteger();
+    QVERIFY(baseLine != line);
+    const Run settledLine = runAdmin(with({QStringLiteral("end-service"), QStringLiteral("--line"),
+                                           QString::number(baseLine), QStringLiteral("--at"),
+                                           QStringLiteral("2026-12-16 21:20:00")}));
+    QCOMPARE(settledLine.exitCode, 1);
+    QVERIFY2(settledLine.err.contains(QStringLiteral("此消费项目已经结束、退货或结账，请刷新！")),
+             qPrintable(settledLine.err));
 }
 
 void TestOrderCommands::refusedOrBadUsage_data()
