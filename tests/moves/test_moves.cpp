@@ -109,6 +109,11 @@ void TestMoves::mergeChainAndCancel()
     desk.order(c, QStringLiteral("可乐"), 2, at(20, 5));
     returnedLine(*t, c, QStringLiteral("可乐"), at(20, 6));
     desk.order(a, QStringLiteral("可乐"), 1, at(20, 15));
+    // A service of A that ended before the merges.
+    t->execute(QStringLiteral("INSERT INTO TableConsumerDetail (P_ID, T_Name, CM_Name, P_Count, P_FeeType, "
+                              "P_ConsumerTime, p_EndTime, P_Fee, P_ISBaseFee, p_state) VALUES (:v1, :v2, '可乐', 1, 2, "
+                              ":v3, :v4, 0, 0, 3)"),
+               {a, kA, ts(20, 12), ts(20, 20)});
     MergeService service(*t, clock, &desk.lamps, &desk.notifier);
 
     const QStringList candidates = mergeCandidates(*t, kC);
@@ -151,7 +156,7 @@ void TestMoves::mergeChainAndCancel()
     QVERIFY2(cancel.ok, qPrintable(cancel.message));
     QCOMPARE(playRow(*t, a), QStringLiteral("0|0||0"));
     QCOMPARE(tableRow(*t, kA), QStringLiteral("1|1"));
-    QCOMPARE(lineRows(*t, a), QStringList{QStringLiteral("可乐|1||0")});
+    QCOMPARE(lineRows(*t, a), (QStringList{QStringLiteral("可乐|1||0"), QStringLiteral("可乐|3|%1|0").arg(ts(20, 20))}));
     QCOMPARE(stretches(*t, a), QStringList{QStringLiteral("%1|0|0").arg(ts(20, 10))});
     QCOMPARE(mergedTables(*t, b), QStringList{kC});
     QCOMPARE(playRow(*t, c), QStringLiteral("1|%1|%2|40").arg(b, ts(21, 0)));

@@ -209,7 +209,7 @@ MergeOutcome MergeService::writeMerge(const MergeRequest &r, const QString &s, c
         for (const char *owner : {"P_ID", "p_parentid"}) {
             const QString where = QStringLiteral(" WHERE %1 = :v2").arg(QLatin1String(owner));
             db_.execute(QStringLiteral("UPDATE TableConsumerDetail SET p_EndTime = :v1, p_state = 2") + where +
-                            QStringLiteral(" AND p_state NOT IN (-1, 2)"),
+                            QStringLiteral(" AND p_state NOT IN (-1, 2, 3)"),
                         {now, s});
             db_.execute(QStringLiteral("UPDATE TableConsumerDetail SET p_parentid = :v1") + where, {t, s});
         }
