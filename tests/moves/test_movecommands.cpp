@@ -29,6 +29,7 @@ QString str(const QJsonObject &o, const char *key) { return o.value(QLatin1Strin
 const QString kOne = QStringLiteral("1号台");
 const QString kTwo = QStringLiteral("2号台");
 const QString kThree = QStringLiteral("3号台");
+const QString kSix = QStringLiteral("6号台"); // another class than 1-3号台
 
 } // namespace
 
@@ -97,6 +98,20 @@ void TestMoveCommands::moveMergeUnmerge()
     const Run again = runAdmin(with(unmerge));
     QCOMPARE(again.exitCode, 1);
     QVERIFY(!again.err.isEmpty());
+
+    // To a table of another class the change is timed: the old bill is closed there and a new
+    // one runs on the new table.
+    const Run timed = runAdmin(with({QStringLiteral("move"), QStringLiteral("--from"), kTwo, QStringLiteral("--to"),
+                                     kSix, QStringLiteral("--at"), QStringLiteral("2026-12-16 21:00:00")}));
+    QVERIFY2(timed.exitCode == 0, qPrintable(timed.err));
+    const QJsonObject oldPlay = timed.json.value(QStringLiteral("oldPlay")).toObject();
+    const QJsonObject newPlay = timed.json.value(QStringLiteral("play")).toObject();
+    QCOMPARE(str(oldPlay, "id"), str(back, "id"));
+    QCOMPARE(str(oldPlay, "end"), QStringLiteral("2026-12-16 21:00:00"));
+    QVERIFY(oldPlay.value(QStringLiteral("state")).toInt() != 0);
+    QVERIFY(str(newPlay, "id") != str(back, "id"));
+    QCOMPARE(str(newPlay, "table"), kSix);
+    QCOMPARE(newPlay.value(QStringLiteral("state")).toInt(), 0);
 }
 
 void TestMoveCommands::refusedOrBadUsage_data()
@@ -110,9 +125,9 @@ void TestMoveCommands::refusedOrBadUsage_data()
     const QString table = QStringLiteral("--table");
     const QString into = QStringLiteral("--into");
     const QString idle = QStringLiteral("5号台");
-    // 2号台 runs after the merge test and 3号台 holds 1号台's guests.
-    QTest::newRow("move onto a busy table") << QStringList{move, from, kTwo, to, kThree} << 1;
-    QTest::newRow("move from an idle table") << QStringList{move, from, idle, to, QStringLiteral("6号台")} << 1;
+    // After the round trip 3号台 holds 1号台's guests and 6号台 those of 2号台.
+    QTest::newRow("move onto a busy table") << QStringList{move, from, kThree, to, kSix} << 1;
+    QTest::newRow("move from an idle table") << QStringList{move, from, idle, to, QStringLiteral("7号台")} << 1;
     QTest::newRow("merge an idle table") << QStringList{merge, table, idle, into, kThree} << 1;
     QTest::newRow("unmerge a table never merged") << QStringList{QStringLiteral("unmerge"), table, kThree} << 1;
     QTest::newRow("move without --to") << QStringList{move, from, kTwo} << 2;
