@@ -85,9 +85,9 @@ private:
     }
     void rearm()
     {
-        itimerspec spec{};
-        spec.it_value.tv_sec = std::time(nullptr) + 10L * 365 * 24 * 3600;
-        timerfd_settime(timerFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+        itimerspec listDef{};
+        listDef.it_value.tv_sec = std::time(nullptr) + 10L * 365 * 24 * 3600;
+        timerfd_settime(timerFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &listDef, nullptr);
     }
     void check()
     {

@@ -80,9 +80,9 @@ struct Lamps {
     QStringList edited;  // the keys the editor got; "(new)" for add
     QStringList removed; // key + "?" unconfirmed, key + "!" confirmed
 
-    RecordList::Spec spec()
+    RecordList::Definition listDef()
     {
-        RecordList::Spec s;
+        RecordList::Definition s;
         s.name = QStringLiteral("TLampListF");
         s.title = QStringLiteral("灯控列表");
         s.module = kModule;
@@ -157,7 +157,7 @@ void TestRecordList::cleanup()
 void TestRecordList::sortsByValue()
 {
     Lamps lamps;
-    RecordList list(ctx(), lamps.spec());
+    RecordList list(ctx(), lamps.listDef());
     SortableGrid *grid = list.grid();
     QCOMPARE(column(grid, 2), (QStringList{QStringLiteral("100.5"), QStringLiteral("9.25"), QStringLiteral("20")}));
     clickTitle(grid, 1);
@@ -186,7 +186,7 @@ void TestRecordList::keyReachesEditorAndDelete()
 {
     session_.role = QStringLiteral("系统管理员"); // asks nobody
     Lamps lamps;
-    RecordList list(ctx(), lamps.spec());
+    RecordList list(ctx(), lamps.listDef());
     QCOMPARE(lamps.reads, 1);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -222,11 +222,11 @@ void TestRecordList::keyReachesEditorAndDelete()
 void TestRecordList::refusalsAndAuthorisation()
 {
     Lamps lamps;
-    RecordList::Spec spec = lamps.spec();
-    spec.refuseModify = [](const QVariant &key) {
+    RecordList::Definition listDef = lamps.listDef();
+    listDef.refuseModify = [](const QVariant &key) {
         return key == QVariant(QStringLiteral("a")) ? QStringLiteral("此桌台正在消费，不能修改！") : QString();
     };
-    RecordList list(ctx(), spec);
+    RecordList list(ctx(), listDef);
     {
         Boxes boxes;
         QTest::mouseClick(list.button(RecordList::Modify), Qt::LeftButton);
@@ -263,7 +263,7 @@ void TestRecordList::refusalsAndAuthorisation()
     QCOMPARE(list.grid()->rowCount(), 3);
 
     // Without a delete action the button is not there; 关闭 closes.
-    RecordList::Spec readOnly = lamps.spec();
+    RecordList::Definition readOnly = lamps.listDef();
     readOnly.remove = nullptr;
     readOnly.actions = RecordList::Export;
     RecordList plain(ctx(), readOnly);
@@ -275,7 +275,7 @@ void TestRecordList::refusalsAndAuthorisation()
 void TestRecordList::exportKeepsNumbers()
 {
     Lamps lamps;
-    RecordList list(ctx(), lamps.spec());
+    RecordList list(ctx(), lamps.listDef());
     clickTitle(list.grid(), 1);
     {
         Boxes boxes({0, 1}); // export: 是; open now: 否
@@ -303,26 +303,26 @@ void TestRecordList::opensShowingAllColumnsAndKeepsSize()
 {
     Lamps lamps;
     lamps.rows[0].values[0] = QStringLiteral("一张名字很长很长的桌台");
-    RecordList::Spec spec = lamps.spec();
+    RecordList::Definition listDef = lamps.listDef();
     for (int i = 0; i < 2; ++i)
-        spec.columns << Column{QStringLiteral("附加说明栏目%1").arg(i), Column::Text};
+        listDef.columns << Column{QStringLiteral("附加说明栏目%1").arg(i), Column::Text};
     {
-        RecordList list(ctx(), spec);
+        RecordList list(ctx(), listDef);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY2(list.grid()->horizontalScrollBar()->maximum() == 0, // nothing hidden to the right
                  qPrintable(QStringLiteral("%1 wide, grid %2, columns %3").arg(list.width()).arg(list.grid()->viewport()->width()).arg(list.grid()->horizontalHeader()->length())));
         const QAbstractItemView *view = list.grid();
-        for (int c = 0; c < spec.columns.size(); ++c) {
+        for (int c = 0; c < listDef.columns.size(); ++c) {
             const int shown = list.grid()->horizontalHeader()->sectionSize(c);
-            QVERIFY2(shown >= view->sizeHintForColumn(c), qPrintable(spec.columns[c].caption));
-            QVERIFY2(shown >= list.grid()->horizontalHeader()->sectionSizeHint(c), qPrintable(spec.columns[c].caption));
+            QVERIFY2(shown >= view->sizeHintForColumn(c), qPrintable(listDef.columns[c].caption));
+            QVERIFY2(shown >= list.grid()->horizontalHeader()->sectionSizeHint(c), qPrintable(listDef.columns[c].caption));
         }
         list.resize(700, 380);
         list.reject();
     }
     {
-        RecordList again(ctx(), spec);
+        RecordList again(ctx(), listDef);
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QCOMPARE(again.size(), QSize(700, 380));

@@ -534,29 +534,29 @@ void TSysUserSetF::deleteChosenOperator()
 
 namespace {
 
-RecordList::Spec operatorListSpec(const AdminContext &ctx)
+RecordList::Definition operatorListDefinition(const AdminContext &ctx)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TSysUserInfF");
-    spec.title = QStringLiteral("操作员信息管理");
-    spec.exportTitle = QStringLiteral("操作员信息");
-    spec.module = kOperatorModule;
-    spec.addCaption = QStringLiteral("新建");
-    spec.columns = {{QStringLiteral("操作员编号")}, {QStringLiteral("操作员帐号")}, {QStringLiteral("操作员角色")},
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TSysUserInfF");
+    listDef.title = QStringLiteral("操作员信息管理");
+    listDef.exportTitle = QStringLiteral("操作员信息");
+    listDef.module = kOperatorModule;
+    listDef.addCaption = QStringLiteral("新建");
+    listDef.columns = {{QStringLiteral("操作员编号")}, {QStringLiteral("操作员帐号")}, {QStringLiteral("操作员角色")},
                     {QStringLiteral("授权范围")},   {QStringLiteral("快捷项")},     {QStringLiteral("是否停用")}};
-    spec.rows = [ctx] {
+    listDef.rows = [ctx] {
         QList<ListRow> rows;
         for (const OperatorRow &r : operatorRows(ctx.db))
             rows << ListRow{r.number, {r.number, r.account, r.role, r.scope, r.shortcuts,
                                        r.disabled ? QStringLiteral("是") : QStringLiteral("否")}};
         return rows;
     };
-    spec.edit = [ctx](QWidget *parent, const QVariant &number) {
+    listDef.edit = [ctx](QWidget *parent, const QVariant &number) {
         TSysUserSetF editor(ctx, number.toString(), parent);
         editor.exec();
     };
     // Deleting goes by account, as the service names operators.
-    spec.remove = [ctx](const QVariant &number, bool confirmed) {
+    listDef.remove = [ctx](const QVariant &number, bool confirmed) {
         const auto row = operatorRow(ctx.db, number.toString());
         if (!row) {
             AdminOutcome gone;
@@ -565,13 +565,13 @@ RecordList::Spec operatorListSpec(const AdminContext &ctx)
         }
         return deleteOperator(ctx.db, ctx.clock, row->account, ctx.session.operatorName, confirmed);
     };
-    return spec;
+    return listDef;
 }
 
 } // namespace
 
 TSysUserInfF::TSysUserInfF(AdminContext context, QWidget *parent)
-    : RecordList(context, operatorListSpec(context), parent)
+    : RecordList(context, operatorListDefinition(context), parent)
 {
 }
 

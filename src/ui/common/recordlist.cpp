@@ -48,14 +48,14 @@ void storeListSize(const QString &sysSetIni, const QString &window, const QSize 
                    QString::number(size.width()) + QLatin1Char(',') + QString::number(size.height()));
 }
 
-RecordList::RecordList(ListContext context, Spec spec, QWidget *parent)
-    : QDialog(parent), ctx_(context), spec_(std::move(spec))
+RecordList::RecordList(ListContext context, Definition listDef, QWidget *parent)
+    : QDialog(parent), ctx_(context), listDef_(std::move(listDef))
 {
-    setObjectName(spec_.name);
-    setWindowTitle(spec_.title);
+    setObjectName(listDef_.name);
+    setWindowTitle(listDef_.title);
     setSizeGripEnabled(true);
-    grid_ = new SortableGrid(spec_.columns, this);
-    grid_->setObjectName(QStringLiteral("Grid_") + spec_.name);
+    grid_ = new SortableGrid(listDef_.columns, this);
+    grid_->setObjectName(QStringLiteral("Grid_") + listDef_.name);
 
     auto addButton = [this](Action action, const QString &name, const QString &text) {
         QPushButton *b = makeButton(this, name, text);
@@ -63,13 +63,13 @@ RecordList::RecordList(ListContext context, Spec spec, QWidget *parent)
         return b;
     };
     QList<QPushButton *> row;
-    if (spec_.actions.testFlag(Add) && spec_.edit)
-        row << addButton(Add, QStringLiteral("Btn_Add"), spec_.addCaption);
-    if (spec_.actions.testFlag(Modify) && spec_.edit)
+    if (listDef_.actions.testFlag(Add) && listDef_.edit)
+        row << addButton(Add, QStringLiteral("Btn_Add"), listDef_.addCaption);
+    if (listDef_.actions.testFlag(Modify) && listDef_.edit)
         row << addButton(Modify, QStringLiteral("Btn_Modify"), QStringLiteral("修改"));
-    if (spec_.actions.testFlag(Delete) && spec_.remove)
+    if (listDef_.actions.testFlag(Delete) && listDef_.remove)
         row << addButton(Delete, QStringLiteral("Btn_Delete"), QStringLiteral("删除"));
-    if (spec_.actions.testFlag(Export))
+    if (listDef_.actions.testFlag(Export))
         row << addButton(Export, QStringLiteral("Btn_Excel"), QStringLiteral("导出Excel"));
     auto *close = makeButton(this, QStringLiteral("Btn_Close"), QStringLiteral("关闭"));
     row << close;
@@ -94,12 +94,12 @@ RecordList::RecordList(ListContext context, Spec spec, QWidget *parent)
         }
     }
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    if (spec_.doubleClickModifies && spec_.edit && spec_.actions.testFlag(Modify))
+    if (listDef_.doubleClickModifies && listDef_.edit && listDef_.actions.testFlag(Modify))
         connect(grid_, &QAbstractItemView::doubleClicked, this, &RecordList::modify);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { Q_EMIT currentChanged(grid_->currentKey()); });
     installFormBehaviour(this);
-    if (spec_.loadOnCreate)
+    if (listDef_.loadOnCreate)
         refresh();
 }
 
@@ -113,16 +113,16 @@ QPushButton *RecordList::button(Action action) const
 
 void RecordList::refresh()
 {
-    grid_->setRecords(spec_.rows ? spec_.rows() : QList<ListRow>{});
+    grid_->setRecords(listDef_.rows ? listDef_.rows() : QList<ListRow>{});
     Q_EMIT refreshed();
     Q_EMIT currentChanged(grid_->currentKey());
 }
 
 bool RecordList::authorised(AuthKind kind)
 {
-    if (spec_.module.isEmpty())
+    if (listDef_.module.isEmpty())
         return true;
-    return authorise(this, ctx_.db, ctx_.clock, ctx_.session, spec_.module, kind, spec_.authorisation);
+    return authorise(this, ctx_.db, ctx_.clock, ctx_.session, listDef_.module, kind, listDef_.authorisation);
 }
 
 bool RecordList::chosen(QVariant *key)
@@ -136,40 +136,40 @@ bool RecordList::chosen(QVariant *key)
 
 void RecordList::add()
 {
-    if (!spec_.edit || !authorised(AuthKind::Add))
+    if (!listDef_.edit || !authorised(AuthKind::Add))
         return;
-    spec_.edit(this, QVariant());
+    listDef_.edit(this, QVariant());
     refresh();
 }
 
 void RecordList::modify()
 {
     QVariant key;
-    if (!spec_.edit || !chosen(&key) || !authorised(AuthKind::Modify))
+    if (!listDef_.edit || !chosen(&key) || !authorised(AuthKind::Modify))
         return;
-    if (spec_.refuseModify) {
-        const QString refusal = spec_.refuseModify(key);
+    if (listDef_.refuseModify) {
+        const QString refusal = listDef_.refuseModify(key);
         if (!refusal.isEmpty()) {
             warn(this, refusal);
             return;
         }
     }
-    spec_.edit(this, key);
+    listDef_.edit(this, key);
     refresh();
 }
 
 void RecordList::remove()
 {
     QVariant key;
-    if (!spec_.remove || !chosen(&key) || !authorised(AuthKind::Delete))
+    if (!listDef_.remove || !chosen(&key) || !authorised(AuthKind::Delete))
         return;
-    runService(this, [&](bool confirmed) { return spec_.remove(key, confirmed); });
+    runService(this, [&](bool confirmed) { return listDef_.remove(key, confirmed); });
     refresh();
 }
 
 void RecordList::exportRows()
 {
-    grid_->exportToExcel(this, spec_.exportTitle.isEmpty() ? spec_.title : spec_.exportTitle, ctx_.outputDir,
+    grid_->exportToExcel(this, listDef_.exportTitle.isEmpty() ? listDef_.title : listDef_.exportTitle, ctx_.outputDir,
                          ctx_.clock.now().date());
 }
 

@@ -49,7 +49,7 @@ public:
     enum Action { Add = 0x1, Modify = 0x2, Delete = 0x4, Export = 0x8 };
     Q_DECLARE_FLAGS(Actions, Action)
 
-    struct Spec {
+    struct Definition {
         QString name;   // the window's object name ("TTableInfF"), also the key of its kept size
         QString title;  // window title, and the title of the export file unless exportTitle is set
         QString module; // authorisation module of add, modify and delete; empty: nobody is asked
@@ -71,7 +71,7 @@ public:
         bool loadOnCreate = true;
     };
 
-    RecordList(ListContext context, Spec spec, QWidget *parent = nullptr);
+    RecordList(ListContext context, Definition listDef, QWidget *parent = nullptr);
 
     void refresh();
     void add();
@@ -82,7 +82,7 @@ public:
     SortableGrid *grid() const { return grid_; }
     QVariant currentKey() const { return grid_->currentKey(); }
     const ListContext &context() const { return ctx_; }
-    const Spec &spec() const { return spec_; }
+    const Definition &listDef() const { return listDef_; }
     QPushButton *button(Action action) const;
 
     // Room for a window's own controls: above the grid (a filter) and beside it (details of
@@ -105,7 +105,7 @@ private:
     bool chosen(QVariant *key);
 
     ListContext ctx_;
-    Spec spec_;
+    Definition listDef_;
     SortableGrid *grid_;
     QVBoxLayout *top_;
     QVBoxLayout *side_;

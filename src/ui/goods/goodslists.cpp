@@ -50,15 +50,15 @@ std::function<void(QWidget *)> partnerListOpener(const ListContext &ctx)
     };
 }
 
-RecordList::Spec goodsListSpec(const ListContext &ctx)
+RecordList::Definition goodsListDefinition(const ListContext &ctx)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TConsumerGoodsInfF");
-    spec.title = QStringLiteral("商品及套餐管理");
-    spec.exportTitle = QStringLiteral("消费类商品列表");
-    spec.module = kGoodsModule;
-    spec.addCaption = QStringLiteral("新建");
-    spec.columns = {{QStringLiteral("商品名称")},
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TConsumerGoodsInfF");
+    listDef.title = QStringLiteral("商品及套餐管理");
+    listDef.exportTitle = QStringLiteral("消费类商品列表");
+    listDef.module = kGoodsModule;
+    listDef.addCaption = QStringLiteral("新建");
+    listDef.columns = {{QStringLiteral("商品名称")},
                     {QStringLiteral("名称缩写")},
                     {QStringLiteral("所属类别")},
                     {QStringLiteral("计量单位")},
@@ -73,7 +73,7 @@ RecordList::Spec goodsListSpec(const ListContext &ctx)
                     {QStringLiteral("提成角色")},
                     {QStringLiteral("提成人")},
                     {QStringLiteral("是否为套餐")}};
-    spec.rows = [ctx] {
+    listDef.rows = [ctx] {
         QList<ListRow> rows;
         for (const GoodsRecord &g : goodsList(ctx.db))
             rows << ListRow{g.name,
@@ -83,7 +83,7 @@ RecordList::Spec goodsListSpec(const ListContext &ctx)
                              g.bundle ? QStringLiteral("是") : QStringLiteral("否")}};
         return rows;
     };
-    spec.edit = [ctx](QWidget *parent, const QVariant &key) {
+    listDef.edit = [ctx](QWidget *parent, const QVariant &key) {
         const QString name = key.toString();
         bool bundle = false;
         if (!name.isEmpty()) {
@@ -95,16 +95,16 @@ RecordList::Spec goodsListSpec(const ListContext &ctx)
         editor.setPartnerList(partnerListOpener(ctx));
         editor.exec();
     };
-    spec.remove = [ctx](const QVariant &key, bool confirmed) {
+    listDef.remove = [ctx](const QVariant &key, bool confirmed) {
         return deleteGoods(ctx.db, ctx.clock, key.toString(), ctx.session.operatorName, confirmed);
     };
-    return spec;
+    return listDef;
 }
 
 } // namespace
 
 TConsumerGoodsInfF::TConsumerGoodsInfF(ListContext context, QWidget *parent)
-    : RecordList(context, goodsListSpec(context), parent)
+    : RecordList(context, goodsListDefinition(context), parent)
 {
     // Every other row is shaded, as the goods list always was.
     QPalette shaded = grid()->palette();
@@ -130,40 +130,40 @@ void TConsumerGoodsInfF::addBundle()
 
 namespace {
 
-RecordList::Spec partnerListSpec(const ListContext &ctx)
+RecordList::Definition partnerListDefinition(const ListContext &ctx)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TCustomerInf_PrvF");
-    spec.title = QStringLiteral("往来客户信息管理");
-    spec.exportTitle = QStringLiteral("往来客户列表");
-    spec.addCaption = QStringLiteral("新建");
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TCustomerInf_PrvF");
+    listDef.title = QStringLiteral("往来客户信息管理");
+    listDef.exportTitle = QStringLiteral("往来客户列表");
+    listDef.addCaption = QStringLiteral("新建");
     // Partners are entered and deleted; there is no partner editor for a stored row.
-    spec.actions = {RecordList::Add, RecordList::Delete, RecordList::Export};
-    spec.doubleClickModifies = false;
-    spec.columns = {{QStringLiteral("客户名称")}, {QStringLiteral("客户类型")}, {QStringLiteral("联系人")},
+    listDef.actions = {RecordList::Add, RecordList::Delete, RecordList::Export};
+    listDef.doubleClickModifies = false;
+    listDef.columns = {{QStringLiteral("客户名称")}, {QStringLiteral("客户类型")}, {QStringLiteral("联系人")},
                     {QStringLiteral("地址")},     {QStringLiteral("电话")},     {QStringLiteral("银行账号")},
                     {QStringLiteral("企业注册号")}, {QStringLiteral("备注")}};
-    spec.rows = [ctx] {
+    listDef.rows = [ctx] {
         QList<ListRow> rows;
         for (const PartnerRecord &p : partners(ctx.db))
             rows << ListRow{p.name, {p.name, p.type, p.contact, p.address, p.phone, p.bankAccount, p.registration,
                                      p.memo}};
         return rows;
     };
-    spec.edit = [ctx](QWidget *parent, const QVariant &) {
+    listDef.edit = [ctx](QWidget *parent, const QVariant &) {
         TCustomerF editor(goodsContext(ctx), parent);
         editor.exec();
     };
-    spec.remove = [ctx](const QVariant &key, bool confirmed) {
+    listDef.remove = [ctx](const QVariant &key, bool confirmed) {
         return deletePartner(ctx.db, ctx.clock, key.toString(), ctx.session.operatorName, confirmed);
     };
-    return spec;
+    return listDef;
 }
 
 } // namespace
 
 TCustomerInf_PrvF::TCustomerInf_PrvF(ListContext context, QWidget *parent)
-    : RecordList(context, partnerListSpec(context), parent)
+    : RecordList(context, partnerListDefinition(context), parent)
 {
 }
 
@@ -172,31 +172,31 @@ TCustomerInf_PrvF::TCustomerInf_PrvF(ListContext context, QWidget *parent)
 
 namespace {
 
-RecordList::Spec pickerSpec(const ListContext &ctx, QLineEdit **filter)
+RecordList::Definition pickerDefinition(const ListContext &ctx, QLineEdit **filter)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TConsumerGoodsInfprvF");
-    spec.title = QStringLiteral("商品管理");
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TConsumerGoodsInfprvF");
+    listDef.title = QStringLiteral("商品管理");
     // The picker only chooses: goods are kept in the goods list.
-    spec.actions = {};
-    spec.doubleClickModifies = false;
-    spec.loadOnCreate = false;
-    spec.columns = {{QStringLiteral("商品名称")}, {QStringLiteral("历史单价"), Column::Money},
+    listDef.actions = {};
+    listDef.doubleClickModifies = false;
+    listDef.loadOnCreate = false;
+    listDef.columns = {{QStringLiteral("商品名称")}, {QStringLiteral("历史单价"), Column::Money},
                     {QStringLiteral("计量单位")}};
-    spec.rows = [ctx, filter] {
+    listDef.rows = [ctx, filter] {
         QList<ListRow> rows;
         const QString text = *filter ? (*filter)->text().trimmed() : QString();
         for (const GoodsPick &p : goodsPicks(ctx.db, text))
             rows << ListRow{p.name, {p.name, p.purchasePrice, p.unit}};
         return rows;
     };
-    return spec;
+    return listDef;
 }
 
 } // namespace
 
 TConsumerGoodsInfprvF::TConsumerGoodsInfprvF(ListContext context, QWidget *parent)
-    : RecordList(context, pickerSpec(context, &filter_), parent)
+    : RecordList(context, pickerDefinition(context, &filter_), parent)
 {
     filter_ = makeEdit(this, QStringLiteral("Edt_ShortName"), QStringLiteral("商品名称缩写"), 20);
     auto *row = new QHBoxLayout;

@@ -193,15 +193,15 @@ void TMemberClassF::save()
 
 namespace {
 
-RecordList::Spec classListSpec(const ListContext &ctx)
+RecordList::Definition classListDefinition(const ListContext &ctx)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TMemberClassInfF");
-    spec.title = QStringLiteral("会员类别管理");
-    spec.exportTitle = QStringLiteral("会员类别列表");
-    spec.module = kMemberClassModule;
-    spec.addCaption = QStringLiteral("增加");
-    spec.columns = {{QStringLiteral("会员卡类别")},
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TMemberClassInfF");
+    listDef.title = QStringLiteral("会员类别管理");
+    listDef.exportTitle = QStringLiteral("会员类别列表");
+    listDef.module = kMemberClassModule;
+    listDef.addCaption = QStringLiteral("增加");
+    listDef.columns = {{QStringLiteral("会员卡类别")},
                     {QStringLiteral("卡结类别")},
                     {QStringLiteral("升级到本类需点数"), Column::Number},
                     {QStringLiteral("消费兑换单元"), Column::Number},
@@ -211,7 +211,7 @@ RecordList::Spec classListSpec(const ListContext &ctx)
                     {QStringLiteral("必须刷卡消费")},
                     {QStringLiteral("计时自动转包场时长"), Column::Number},
                     {QStringLiteral("余额为0时可以卡结")}};
-    spec.rows = [ctx] {
+    listDef.rows = [ctx] {
         auto yes = [](bool b) { return b ? QStringLiteral("是") : QStringLiteral("否"); };
         QList<ListRow> rows;
         for (const MemberClassRecord &r : memberClasses(ctx.db))
@@ -221,20 +221,20 @@ RecordList::Spec classListSpec(const ListContext &ctx)
                              yes(r.zeroBalancePays)}};
         return rows;
     };
-    spec.edit = [ctx](QWidget *parent, const QVariant &name) {
+    listDef.edit = [ctx](QWidget *parent, const QVariant &name) {
         TMemberClassF editor(ctx, name.toString(), parent);
         editor.exec();
     };
-    spec.remove = [ctx](const QVariant &name, bool confirmed) {
+    listDef.remove = [ctx](const QVariant &name, bool confirmed) {
         return deleteMemberClass(ctx.db, ctx.clock, name.toString(), ctx.session.operatorName, confirmed);
     };
-    return spec;
+    return listDef;
 }
 
 } // namespace
 
 TMemberClassInfF::TMemberClassInfF(ListContext context, QWidget *parent)
-    : RecordList(context, classListSpec(context), parent)
+    : RecordList(context, classListDefinition(context), parent)
 {
 }
 

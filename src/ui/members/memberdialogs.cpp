@@ -285,7 +285,7 @@ struct TMembserSetF::Filters {
 
 namespace {
 
-RecordList::Spec memberListSpec(const ListContext &ctx, const std::shared_ptr<TMembserSetF::Filters> &filters);
+RecordList::Definition memberListDefinition(const ListContext &ctx, const std::shared_ptr<TMembserSetF::Filters> &filters);
 
 } // namespace
 
@@ -295,7 +295,7 @@ TMembserSetF::TMembserSetF(ListContext context, QWidget *parent)
 }
 
 TMembserSetF::TMembserSetF(ListContext context, std::shared_ptr<Filters> filters, QWidget *parent)
-    : RecordList(context, memberListSpec(context, filters), parent), filters_(filters)
+    : RecordList(context, memberListDefinition(context, filters), parent), filters_(filters)
 {
     filters_->memberClass = makeCombo(this, QStringLiteral("Cmb_Class"), QStringLiteral("类别"), false);
     filters_->memberClass->addItem(QString());
@@ -322,16 +322,16 @@ TMembserSetF::TMembserSetF(ListContext context, std::shared_ptr<Filters> filters
 
 namespace {
 
-RecordList::Spec memberListSpec(const ListContext &ctx, const std::shared_ptr<TMembserSetF::Filters> &filters)
+RecordList::Definition memberListDefinition(const ListContext &ctx, const std::shared_ptr<TMembserSetF::Filters> &filters)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TMembserSetF");
-    spec.title = QStringLiteral("会员管理");
-    spec.exportTitle = QStringLiteral("会员列表");
-    spec.module = kMemberCardModule;
-    spec.addCaption = QStringLiteral("新建");
-    spec.loadOnCreate = false;
-    spec.columns = {{QStringLiteral("会员编号")},
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TMembserSetF");
+    listDef.title = QStringLiteral("会员管理");
+    listDef.exportTitle = QStringLiteral("会员列表");
+    listDef.module = kMemberCardModule;
+    listDef.addCaption = QStringLiteral("新建");
+    listDef.loadOnCreate = false;
+    listDef.columns = {{QStringLiteral("会员编号")},
                     {QStringLiteral("会员姓名")},
                     {QStringLiteral("会员类别")},
                     {QStringLiteral("出生日期"), Column::Date},
@@ -346,7 +346,7 @@ RecordList::Spec memberListSpec(const ListContext &ctx, const std::shared_ptr<TM
                     {QStringLiteral("登记人")},
                     {QStringLiteral("必须刷卡")},
                     {QStringLiteral("备注")}};
-    spec.rows = [ctx, filters] {
+    listDef.rows = [ctx, filters] {
         QList<ListRow> rows;
         if (!filters->memberClass)
             return rows;
@@ -359,18 +359,18 @@ RecordList::Spec memberListSpec(const ListContext &ctx, const std::shared_ptr<TM
                              r.memo}};
         return rows;
     };
-    spec.edit = [ctx](QWidget *parent, const QVariant &card) {
+    listDef.edit = [ctx](QWidget *parent, const QVariant &card) {
         TMemberInfF editor(ctx, card.toString(), parent);
         editor.exec();
     };
-    spec.refuseModify = [ctx](const QVariant &card) {
+    listDef.refuseModify = [ctx](const QVariant &card) {
         const auto r = memberRecord(ctx.db, card.toString());
         return r && r->icCard ? membermsg::IcCard : QString();
     };
-    spec.remove = [ctx](const QVariant &card, bool confirmed) {
+    listDef.remove = [ctx](const QVariant &card, bool confirmed) {
         return deleteMember(ctx.db, ctx.clock, card.toString(), ctx.session.operatorName, confirmed);
     };
-    return spec;
+    return listDef;
 }
 
 } // namespace
@@ -428,14 +428,14 @@ TQueryChangelogF::TQueryChangelogF(ListContext context, QWidget *parent)
 TQueryChangelogF::TQueryChangelogF(ListContext context, std::shared_ptr<Filters> filters, QWidget *parent)
     : RecordList(context,
                  [&] {
-                     RecordList::Spec spec;
-                     spec.name = QStringLiteral("TQueryChangelogF");
-                     spec.title = QStringLiteral("会员卡信息变动日志");
-                     spec.exportTitle = QStringLiteral("会员卡信息变动日志__");
-                     spec.actions = RecordList::Export;
-                     spec.loadOnCreate = false;
-                     spec.doubleClickModifies = false;
-                     spec.columns = {{QStringLiteral("操作类型")},
+                     RecordList::Definition listDef;
+                     listDef.name = QStringLiteral("TQueryChangelogF");
+                     listDef.title = QStringLiteral("会员卡信息变动日志");
+                     listDef.exportTitle = QStringLiteral("会员卡信息变动日志__");
+                     listDef.actions = RecordList::Export;
+                     listDef.loadOnCreate = false;
+                     listDef.doubleClickModifies = false;
+                     listDef.columns = {{QStringLiteral("操作类型")},
                                      {QStringLiteral("会员卡号")},
                                      {QStringLiteral("变动前金额"), Column::Money},
                                      {QStringLiteral("变动前积分"), Column::Number},
@@ -443,13 +443,13 @@ TQueryChangelogF::TQueryChangelogF(ListContext context, std::shared_ptr<Filters>
                                      {QStringLiteral("变动积分"), Column::Number},
                                      {QStringLiteral("对应小票号")},
                                      {QStringLiteral("变动时间"), Column::DateTime}};
-                     spec.rows = [context, filters] {
+                     listDef.rows = [context, filters] {
                          if (!filters->type)
                              return QList<ListRow>();
                          return memberChangeLog(context.db, filters->from->date(), filters->to->date(),
                                                 filters->type->currentText());
                      };
-                     return spec;
+                     return listDef;
                  }(),
                  parent),
       filters_(filters)

@@ -17,17 +17,17 @@
 namespace lanvira::ui {
 namespace {
 
-RecordList::Spec logSpec(std::function<QList<ListRow>()> rows)
+RecordList::Definition logDefinition(std::function<QList<ListRow>()> rows)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TSysLogF");
-    spec.title = QStringLiteral("系统日志");
-    spec.columns = {{QStringLiteral("操作员")}, {QStringLiteral("操作类型")}, {QStringLiteral("日志记录时间"), Column::DateTime}};
-    spec.rows = std::move(rows);
-    spec.actions = RecordList::Export;
-    spec.doubleClickModifies = false;
-    spec.loadOnCreate = false;
-    return spec;
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TSysLogF");
+    listDef.title = QStringLiteral("系统日志");
+    listDef.columns = {{QStringLiteral("操作员")}, {QStringLiteral("操作类型")}, {QStringLiteral("日志记录时间"), Column::DateTime}};
+    listDef.rows = std::move(rows);
+    listDef.actions = RecordList::Export;
+    listDef.doubleClickModifies = false;
+    listDef.loadOnCreate = false;
+    return listDef;
 }
 
 QDateEdit *dayBox(QWidget *parent, const QString &name, const QDate &day)
@@ -42,7 +42,7 @@ QDateEdit *dayBox(QWidget *parent, const QString &name, const QDate &day)
 } // namespace
 
 TSysLogF::TSysLogF(ListContext context, QWidget *parent)
-    : RecordList(context, logSpec([this] { return logRows(); }), parent)
+    : RecordList(context, logDefinition([this] { return logRows(); }), parent)
 {
     const QDate today = context.clock.now().date();
     dt1_ = dayBox(this, QStringLiteral("dt1"), today);

@@ -240,28 +240,28 @@ void TChangeUserF::saveAsPdf()
 
 namespace {
 
-RecordList::Spec shiftListSpec(const ListContext &ctx, TChangeUserInfF *self,
+RecordList::Definition shiftListDefinition(const ListContext &ctx, TChangeUserInfF *self,
                                const std::function<void()> &ended, const TChangeUserF::PasswordAsker *asker)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TChangeUserInfF");
-    spec.title = QStringLiteral("当班管理");
-    spec.exportTitle = QStringLiteral("当班记录列表");
-    spec.module = kShiftModule;
-    spec.addCaption = QStringLiteral("增加");
-    spec.columns = {{QStringLiteral("当班人")},
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TChangeUserInfF");
+    listDef.title = QStringLiteral("当班管理");
+    listDef.exportTitle = QStringLiteral("当班记录列表");
+    listDef.module = kShiftModule;
+    listDef.addCaption = QStringLiteral("增加");
+    listDef.columns = {{QStringLiteral("当班人")},
                     {QStringLiteral("当班吧台")},
                     {QStringLiteral("当班时间"), Column::DateTime},
                     {QStringLiteral("接班人")},
                     {QStringLiteral("接班时间"), Column::DateTime},
                     {QStringLiteral("交班状况")},
                     {QStringLiteral("状态"), Column::Number}};
-    spec.rows = [ctx] { return shiftListRows(ctx.db); };
-    spec.refuseModify = [ctx](const QVariant &key) {
+    listDef.rows = [ctx] { return shiftListRows(ctx.db); };
+    listDef.refuseModify = [ctx](const QVariant &key) {
         const StoredShiftReport stored = storedShiftReport(ctx.db, key.toLongLong());
         return stored.ok ? QString() : stored.message;
     };
-    spec.edit = [ctx, self, ended, asker](QWidget *parent, const QVariant &key) {
+    listDef.edit = [ctx, self, ended, asker](QWidget *parent, const QVariant &key) {
         if (key.isValid()) {
             TChangeUserF view(ctx, storedShiftReport(ctx.db, key.toLongLong()), parent);
             view.exec();
@@ -282,16 +282,16 @@ RecordList::Spec shiftListSpec(const ListContext &ctx, TChangeUserInfF *self,
             self->accept();
         }
     };
-    spec.remove = [ctx](const QVariant &key, bool confirmed) {
+    listDef.remove = [ctx](const QVariant &key, bool confirmed) {
         return deleteShift(ctx.db, ctx.clock, key.toLongLong(), ctx.session.operatorName, confirmed);
     };
-    return spec;
+    return listDef;
 }
 
 } // namespace
 
 TChangeUserInfF::TChangeUserInfF(ListContext context, QWidget *parent)
-    : RecordList(context, shiftListSpec(context, this, [this] { ended_ = true; }, &asker_), parent)
+    : RecordList(context, shiftListDefinition(context, this, [this] { ended_ = true; }, &asker_), parent)
 {
     auto *title = new QLabel(QStringLiteral("历史当班列信息表："), this);
     topArea()->addWidget(title);

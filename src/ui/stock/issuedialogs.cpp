@@ -256,22 +256,22 @@ const QStringList &issueKinds()
     return kinds;
 }
 
-RecordList::Spec issueHistorySpec(const ListContext &ctx, TSaleOutInF *window, QHash<qint64, QString> *slips)
+RecordList::Definition issueHistoryDefinition(const ListContext &ctx, TSaleOutInF *window, QHash<qint64, QString> *slips)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TSaleOutInF");
-    spec.title = QStringLiteral("历史销售出库列表");
-    spec.exportTitle = QStringLiteral("销售出库列表");
-    spec.module = kIssueModule;
-    spec.addCaption = QStringLiteral("增加");
-    spec.actions = {RecordList::Add, RecordList::Delete, RecordList::Export};
-    spec.doubleClickModifies = false;
-    spec.loadOnCreate = false;
-    spec.columns = {{QStringLiteral("对应小票号")}, {QStringLiteral("出库商品")},
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TSaleOutInF");
+    listDef.title = QStringLiteral("历史销售出库列表");
+    listDef.exportTitle = QStringLiteral("销售出库列表");
+    listDef.module = kIssueModule;
+    listDef.addCaption = QStringLiteral("增加");
+    listDef.actions = {RecordList::Add, RecordList::Delete, RecordList::Export};
+    listDef.doubleClickModifies = false;
+    listDef.loadOnCreate = false;
+    listDef.columns = {{QStringLiteral("对应小票号")}, {QStringLiteral("出库商品")},
                     {QStringLiteral("出库数量"), Column::Number}, {QStringLiteral("领取人")},
                     {QStringLiteral("出库时间"), Column::DateTime}, {QStringLiteral("出库类型")},
                     {QStringLiteral("出库人")},     {QStringLiteral("出库小票")}};
-    spec.rows = [ctx, window, slips] {
+    listDef.rows = [ctx, window, slips] {
         QList<ListRow> rows;
         slips->clear();
         const DateTimeRange range = window->range();
@@ -292,20 +292,20 @@ RecordList::Spec issueHistorySpec(const ListContext &ctx, TSaleOutInF *window, Q
         }
         return rows;
     };
-    spec.edit = [ctx](QWidget *parent, const QVariant &) {
+    listDef.edit = [ctx](QWidget *parent, const QVariant &) {
         TSaleOutF dialog(ctx, parent);
         dialog.exec();
     };
-    spec.remove = [ctx](const QVariant &key, bool confirmed) {
+    listDef.remove = [ctx](const QVariant &key, bool confirmed) {
         return deleteIssueHistory(ctx.db, ctx.clock, key.toLongLong(), ctx.session.operatorName, confirmed);
     };
-    return spec;
+    return listDef;
 }
 
 } // namespace
 
 TSaleOutInF::TSaleOutInF(ListContext context, QWidget *parent)
-    : RecordList(context, issueHistorySpec(context, this, &slips_), parent), printer_(receiptPrinterFor(context.db))
+    : RecordList(context, issueHistoryDefinition(context, this, &slips_), parent), printer_(receiptPrinterFor(context.db))
 {
     auto *row = new QHBoxLayout;
     range_ = addDateTimeRange(this, row, context.clock.now(), 30, QTime(0, 0), QStringLiteral("起始日期："),

@@ -167,18 +167,18 @@ const QStringList &returnKinds()
     return kinds;
 }
 
-RecordList::Spec returnHistorySpec(const ListContext &ctx, TBackInputInfF *window)
+RecordList::Definition returnHistoryDefinition(const ListContext &ctx, TBackInputInfF *window)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TBackInputInfF");
-    spec.title = QStringLiteral("退货入库管理");
-    spec.exportTitle = QStringLiteral("退货入库清单");
-    spec.module = kReturnModule;
-    spec.addCaption = QStringLiteral("增加");
-    spec.actions = {RecordList::Add, RecordList::Delete, RecordList::Export};
-    spec.doubleClickModifies = false;
-    spec.loadOnCreate = false;
-    spec.columns = {{QStringLiteral("消费小票号")},
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TBackInputInfF");
+    listDef.title = QStringLiteral("退货入库管理");
+    listDef.exportTitle = QStringLiteral("退货入库清单");
+    listDef.module = kReturnModule;
+    listDef.addCaption = QStringLiteral("增加");
+    listDef.actions = {RecordList::Add, RecordList::Delete, RecordList::Export};
+    listDef.doubleClickModifies = false;
+    listDef.loadOnCreate = false;
+    listDef.columns = {{QStringLiteral("消费小票号")},
                     {QStringLiteral("提成人")},
                     {QStringLiteral("退货商品")},
                     {QStringLiteral("退货数量"), Column::Number},
@@ -187,7 +187,7 @@ RecordList::Spec returnHistorySpec(const ListContext &ctx, TBackInputInfF *windo
                     {QStringLiteral("退货人")},
                     {QStringLiteral("退货桌台")},
                     {QStringLiteral("退货原因")}};
-    spec.rows = [ctx, window] {
+    listDef.rows = [ctx, window] {
         QList<ListRow> rows;
         const DateTimeRange range = window->range();
         const auto filter = static_cast<ReturnFilter>(qMax(0, window->kindBox()->currentIndex()));
@@ -200,22 +200,22 @@ RecordList::Spec returnHistorySpec(const ListContext &ctx, TBackInputInfF *windo
                              r.operatorName, r.table, r.reason}};
         return rows;
     };
-    spec.edit = [ctx](QWidget *parent, const QVariant &) {
+    listDef.edit = [ctx](QWidget *parent, const QVariant &) {
         TBackInputF dialog(ctx, parent);
         dialog.exec();
     };
-    spec.remove = [ctx](const QVariant &key, bool confirmed) {
+    listDef.remove = [ctx](const QVariant &key, bool confirmed) {
         const QVariantList k = key.toList();
         return deleteReturnRecord(ctx.db, ctx.clock, static_cast<IssueKind>(k.value(0).toInt()),
                                   k.value(1).toLongLong(), ctx.session.operatorName, confirmed);
     };
-    return spec;
+    return listDef;
 }
 
 } // namespace
 
 TBackInputInfF::TBackInputInfF(ListContext context, QWidget *parent)
-    : RecordList(context, returnHistorySpec(context, this), parent)
+    : RecordList(context, returnHistoryDefinition(context, this), parent)
 {
     auto *note = new QLabel(QStringLiteral("此功能只供吧台与收银台分开，且收银台发生退货时使用！"), this);
     note->setObjectName(QStringLiteral("Lbl_Note"));

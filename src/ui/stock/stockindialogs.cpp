@@ -177,24 +177,24 @@ void TStorageF::save()
 
 namespace {
 
-RecordList::Spec historySpec(const ListContext &ctx, TStorageInfF *window)
+RecordList::Definition historyDefinition(const ListContext &ctx, TStorageInfF *window)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TStorageInfF");
-    spec.title = QStringLiteral("直接入库管理");
-    spec.exportTitle = QStringLiteral("直接入库清单");
-    spec.module = kStockInModule;
-    spec.addCaption = QStringLiteral("增加");
-    spec.actions = {RecordList::Add, RecordList::Delete, RecordList::Export};
-    spec.doubleClickModifies = false;
-    spec.loadOnCreate = false;
-    spec.columns = {{QStringLiteral("采购单编号"), Column::Number},
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TStorageInfF");
+    listDef.title = QStringLiteral("直接入库管理");
+    listDef.exportTitle = QStringLiteral("直接入库清单");
+    listDef.module = kStockInModule;
+    listDef.addCaption = QStringLiteral("增加");
+    listDef.actions = {RecordList::Add, RecordList::Delete, RecordList::Export};
+    listDef.doubleClickModifies = false;
+    listDef.loadOnCreate = false;
+    listDef.columns = {{QStringLiteral("采购单编号"), Column::Number},
                     {QStringLiteral("入库货物名称")},
                     {QStringLiteral("入库数量"), Column::Number},
                     {QStringLiteral("进货价格"), Column::Money},
                     {QStringLiteral("进货日期"), Column::DateTime},
                     {QStringLiteral("库存数量"), Column::Number}};
-    spec.rows = [ctx, window] {
+    listDef.rows = [ctx, window] {
         QList<ListRow> rows;
         const DateTimeRange range = window->range();
         for (const StockInRow &r : stockInHistory(ctx.db, range.fromText(), range.toText(),
@@ -204,22 +204,22 @@ RecordList::Spec historySpec(const ListContext &ctx, TStorageInfF *window)
                                    r.warehouse}};
         return rows;
     };
-    spec.edit = [ctx, window](QWidget *parent, const QVariant &) {
+    listDef.edit = [ctx, window](QWidget *parent, const QVariant &) {
         TStorageF dialog(ctx, parent);
         dialog.exec();
         window->reloadGoods();
     };
-    spec.remove = [ctx](const QVariant &key, bool confirmed) -> AdminOutcome {
+    listDef.remove = [ctx](const QVariant &key, bool confirmed) -> AdminOutcome {
         return deleteStockIn(ctx.db, ctx.clock, key.toLongLong(), ctx.session.singleStation,
                              ctx.session.operatorName, confirmed);
     };
-    return spec;
+    return listDef;
 }
 
 } // namespace
 
 TStorageInfF::TStorageInfF(ListContext context, QWidget *parent)
-    : RecordList(context, historySpec(context, this), parent)
+    : RecordList(context, historyDefinition(context, this), parent)
 {
     auto *row = new QHBoxLayout;
     range_ = addDateTimeRange(this, row, context.clock.now(), 30, QTime(1, 0), QStringLiteral("入库日期从："),

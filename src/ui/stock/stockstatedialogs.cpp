@@ -101,20 +101,20 @@ void TTransferF::save()
 
 namespace {
 
-RecordList::Spec stateSpec(const ListContext &ctx, TStorageStateInfF *window, QHash<QString, StockLevel> *levels)
+RecordList::Definition stateDefinition(const ListContext &ctx, TStorageStateInfF *window, QHash<QString, StockLevel> *levels)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TStorageStateInfF");
-    spec.title = QStringLiteral("库存状态查询");
-    spec.exportTitle = QStringLiteral("库存状态清单");
-    spec.actions = {RecordList::Export};
-    spec.loadOnCreate = false;
-    spec.columns = {{QStringLiteral("商品名称")},
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TStorageStateInfF");
+    listDef.title = QStringLiteral("库存状态查询");
+    listDef.exportTitle = QStringLiteral("库存状态清单");
+    listDef.actions = {RecordList::Export};
+    listDef.loadOnCreate = false;
+    listDef.columns = {{QStringLiteral("商品名称")},
                     {QStringLiteral("库存数量"), Column::Number},
                     {QStringLiteral("库存上限"), Column::Number},
                     {QStringLiteral("库存下限"), Column::Number},
                     {QStringLiteral("总库数量"), Column::Number}};
-    spec.rows = [ctx, window, levels] {
+    listDef.rows = [ctx, window, levels] {
         QList<ListRow> rows;
         levels->clear();
         const QString place = window->placeBox()->currentText();
@@ -135,13 +135,13 @@ RecordList::Spec stateSpec(const ListContext &ctx, TStorageStateInfF *window, QH
         }
         return rows;
     };
-    return spec;
+    return listDef;
 }
 
 } // namespace
 
 TStorageStateInfF::TStorageStateInfF(ListContext context, QWidget *parent)
-    : RecordList(context, stateSpec(context, this, &levels_), parent)
+    : RecordList(context, stateDefinition(context, this, &levels_), parent)
 {
     place_ = makeCombo(this, QStringLiteral("Cmb_Place"), QStringLiteral("库名"), false);
     place_->addItem(kWarehouse);

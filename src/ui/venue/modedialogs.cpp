@@ -152,58 +152,58 @@ void TConsumerStyleF::save()
 
 namespace {
 
-RecordList::Spec modeListSpec(const VenueContext &ctx)
+RecordList::Definition modeListDefinition(const VenueContext &ctx)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TConsumerStyleInf");
-    spec.title = QStringLiteral("消费方案设置");
-    spec.module = kModeModule;
-    spec.columns = {{QStringLiteral("消费方案")}, {QStringLiteral("桌台类别")}, {QStringLiteral("基础消费项目")}};
-    spec.rows = [ctx] {
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TConsumerStyleInf");
+    listDef.title = QStringLiteral("消费方案设置");
+    listDef.module = kModeModule;
+    listDef.columns = {{QStringLiteral("消费方案")}, {QStringLiteral("桌台类别")}, {QStringLiteral("基础消费项目")}};
+    listDef.rows = [ctx] {
         QList<ListRow> rows;
         for (const ConsumptionModeRow &r : consumptionModeRows(ctx.db))
             rows << ListRow{r.mode, {r.mode, r.tableClass, r.item}};
         return rows;
     };
-    spec.edit = [ctx](QWidget *parent, const QVariant &mode) {
+    listDef.edit = [ctx](QWidget *parent, const QVariant &mode) {
         TConsumerStyleF editor(ctx, mode.toString(), parent);
         editor.exec();
     };
-    spec.remove = [ctx](const QVariant &mode, bool confirmed) {
+    listDef.remove = [ctx](const QVariant &mode, bool confirmed) {
         return deleteConsumptionMode(ctx.db, ctx.clock, mode.toString(), ctx.session.operatorName, confirmed);
     };
-    spec.doubleClickModifies = false;
-    return spec;
+    listDef.doubleClickModifies = false;
+    return listDef;
 }
 
-RecordList::Spec holidayListSpec(const VenueContext &ctx)
+RecordList::Definition holidayListDefinition(const VenueContext &ctx)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("THolidayInfF");
-    spec.title = QStringLiteral("节假日管理");
-    spec.module = kHolidayModule;
-    spec.columns = {{QStringLiteral("节假日名称")}, {QStringLiteral("日期")}, {QStringLiteral("备注")}};
-    spec.rows = [ctx] {
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("THolidayInfF");
+    listDef.title = QStringLiteral("节假日管理");
+    listDef.module = kHolidayModule;
+    listDef.columns = {{QStringLiteral("节假日名称")}, {QStringLiteral("日期")}, {QStringLiteral("备注")}};
+    listDef.rows = [ctx] {
         QList<ListRow> rows;
         for (const HolidayRow &h : holidays(ctx.db))
             rows << ListRow{h.name, {h.name, h.monthDay, h.memo}};
         return rows;
     };
-    spec.edit = [ctx](QWidget *parent, const QVariant &) {
+    listDef.edit = [ctx](QWidget *parent, const QVariant &) {
         THolidaySetF editor(ctx, parent);
         editor.exec();
     };
-    spec.remove = [ctx](const QVariant &name, bool confirmed) {
+    listDef.remove = [ctx](const QVariant &name, bool confirmed) {
         return lanvira::deleteHoliday(ctx.db, ctx.clock, name.toString(), ctx.session.operatorName, confirmed);
     };
-    spec.actions = RecordList::Add | RecordList::Delete | RecordList::Export;
-    return spec;
+    listDef.actions = RecordList::Add | RecordList::Delete | RecordList::Export;
+    return listDef;
 }
 
 } // namespace
 
 TConsumerStyleInf::TConsumerStyleInf(VenueContext context, QWidget *parent)
-    : RecordList(context, modeListSpec(context), parent)
+    : RecordList(context, modeListDefinition(context), parent)
 {
 }
 
@@ -262,7 +262,7 @@ void THolidaySetF::save()
 }
 
 THolidayInfF::THolidayInfF(VenueContext context, QWidget *parent)
-    : RecordList(context, holidayListSpec(context), parent)
+    : RecordList(context, holidayListDefinition(context), parent)
 {
 }
 

@@ -365,37 +365,37 @@ void TChargeRulesF::openAddClass()
 
 namespace {
 
-RecordList::Spec planListSpec(const VenueContext &ctx)
+RecordList::Definition planListDefinition(const VenueContext &ctx)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TChargeRulesInfF");
-    spec.title = QStringLiteral("收费方案管理");
-    spec.module = kPlanModule;
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TChargeRulesInfF");
+    listDef.title = QStringLiteral("收费方案管理");
+    listDef.module = kPlanModule;
     // Prices are money: creating and changing a plan ask like deleting it does. The list
     // keeps the dialog's label "授权密码:" and writes no row of its own.
-    spec.authorisation.dialog = AuthoriseOptions::Dialog::ItemLabel;
-    spec.authorisation.label = kAuthPasswordLabel;
-    spec.columns = {{QStringLiteral("收费方案")}, {QStringLiteral("是否为默认收费方案")}};
-    spec.rows = [ctx] {
+    listDef.authorisation.dialog = AuthoriseOptions::Dialog::ItemLabel;
+    listDef.authorisation.label = kAuthPasswordLabel;
+    listDef.columns = {{QStringLiteral("收费方案")}, {QStringLiteral("是否为默认收费方案")}};
+    listDef.rows = [ctx] {
         QList<ListRow> rows;
         for (const ChargePlanRow &p : chargePlans(ctx.db))
             rows << ListRow{p.plan, {p.plan, p.isDefault ? QStringLiteral("是") : QStringLiteral("否")}};
         return rows;
     };
-    spec.edit = [ctx](QWidget *parent, const QVariant &plan) {
+    listDef.edit = [ctx](QWidget *parent, const QVariant &plan) {
         TChargeRulesF window(ctx, plan.toString(), parent);
         window.exec();
     };
-    spec.remove = [ctx](const QVariant &plan, bool confirmed) {
+    listDef.remove = [ctx](const QVariant &plan, bool confirmed) {
         return deleteChargePlan(ctx.db, ctx.clock, plan.toString(), ctx.session.operatorName, confirmed);
     };
-    return spec;
+    return listDef;
 }
 
 } // namespace
 
 TChargeRulesInfF::TChargeRulesInfF(VenueContext context, QWidget *parent)
-    : RecordList(context, planListSpec(context), parent)
+    : RecordList(context, planListDefinition(context), parent)
 {
 }
 

@@ -121,40 +121,40 @@ void TTableClassSetF::save()
 
 namespace {
 
-RecordList::Spec classListSpec(const VenueContext &ctx)
+RecordList::Definition classListDefinition(const VenueContext &ctx)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TTableClassInfF");
-    spec.title = QStringLiteral("桌台类别设置");
-    spec.module = kTableClassModule;
-    spec.columns = {{QStringLiteral("桌台类别")},
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TTableClassInfF");
+    listDef.title = QStringLiteral("桌台类别设置");
+    listDef.module = kTableClassModule;
+    listDef.columns = {{QStringLiteral("桌台类别")},
                     {QStringLiteral("图标")},
                     {QStringLiteral("计费转换时长_分"), Column::Number},
                     {QStringLiteral("最低消费额"), Column::Number},
                     {QStringLiteral("包场最大时长"), Column::Number},
                     {QStringLiteral("备注")}};
-    spec.rows = [ctx] {
+    listDef.rows = [ctx] {
         const QStringList icons = tableClassIconNames();
         QList<ListRow> rows;
         for (const TableClassRow &r : tableClasses(ctx.db))
             rows << ListRow{r.name, {r.name, icons.value(r.icon), r.changeMinutes, r.minMinutes, r.maxMinutes, r.memo}};
         return rows;
     };
-    spec.edit = [ctx](QWidget *parent, const QVariant &name) {
+    listDef.edit = [ctx](QWidget *parent, const QVariant &name) {
         TTableClassSetF editor(ctx, name.toString(), parent);
         editor.exec();
     };
-    spec.remove = [ctx](const QVariant &name, bool confirmed) {
+    listDef.remove = [ctx](const QVariant &name, bool confirmed) {
         return deleteTableClass(ctx.db, ctx.clock, name.toString(), ctx.session.operatorName, confirmed);
     };
-    spec.doubleClickModifies = false;
-    return spec;
+    listDef.doubleClickModifies = false;
+    return listDef;
 }
 
 } // namespace
 
 TTableClassInfF::TTableClassInfF(VenueContext context, QWidget *parent)
-    : RecordList(context, classListSpec(context), parent)
+    : RecordList(context, classListDefinition(context), parent)
 {
     consumptionClasses_ = new QListWidget(this);
     consumptionClasses_->setObjectName(QStringLiteral("Lst_ConsumerClass"));
@@ -293,13 +293,13 @@ void TTableSetF::save()
 // ---------------------------------------------------------------------------------------
 // Table list
 
-RecordList::Spec TTableInfF::listSpec(const VenueContext &ctx, TTableInfF *self)
+RecordList::Definition TTableInfF::listDefinition(const VenueContext &ctx, TTableInfF *self)
 {
-    RecordList::Spec spec;
-    spec.name = QStringLiteral("TTableInfF");
-    spec.title = QStringLiteral("桌台设置");
-    spec.module = kTableModule;
-    spec.columns = {{QStringLiteral("桌台编号")},
+    RecordList::Definition listDef;
+    listDef.name = QStringLiteral("TTableInfF");
+    listDef.title = QStringLiteral("桌台设置");
+    listDef.module = kTableModule;
+    listDef.columns = {{QStringLiteral("桌台编号")},
                     {QStringLiteral("桌台名称")},
                     {QStringLiteral("桌台类型")},
                     {QStringLiteral("灯控编号"), Column::Number},
@@ -307,23 +307,23 @@ RecordList::Spec TTableInfF::listSpec(const VenueContext &ctx, TTableInfF *self)
                     {QStringLiteral("灯光状态")},
                     {QStringLiteral("备注")}};
     // The filter box exists once the window is built; its first rows come after that.
-    spec.rows = [self] { return self->tableRows(); };
-    spec.loadOnCreate = false;
-    spec.edit = [ctx](QWidget *parent, const QVariant &name) {
+    listDef.rows = [self] { return self->tableRows(); };
+    listDef.loadOnCreate = false;
+    listDef.edit = [ctx](QWidget *parent, const QVariant &name) {
         TTableSetF editor(ctx, name.toString(), parent);
         editor.exec();
     };
-    spec.refuseModify = [ctx](const QVariant &name) {
+    listDef.refuseModify = [ctx](const QVariant &name) {
         const VenueOutcome editable = checkTableEditable(ctx.db, name.toString());
         return editable.ok() ? QString() : editable.message;
     };
-    spec.remove = [ctx](const QVariant &name, bool confirmed) {
+    listDef.remove = [ctx](const QVariant &name, bool confirmed) {
         return lanvira::deleteTable(ctx.db, ctx.clock, name.toString(), ctx.session.operatorName, confirmed);
     };
-    return spec;
+    return listDef;
 }
 
-TTableInfF::TTableInfF(VenueContext context, QWidget *parent) : RecordList(context, listSpec(context, this), parent)
+TTableInfF::TTableInfF(VenueContext context, QWidget *parent) : RecordList(context, listDefinition(context, this), parent)
 {
     classFilter_ = makeCombo(this, QStringLiteral("Cmb_TableType"), QStringLiteral("桌台类型"), false);
     auto *filter = new QHBoxLayout;

@@ -74,7 +74,7 @@ public:
     explicit TTableInfF(VenueContext context, QWidget *parent = nullptr);
 
 private:
-    static Spec listSpec(const VenueContext &ctx, TTableInfF *self);
+    static Definition listDefinition(const VenueContext &ctx, TTableInfF *self);
     QList<ListRow> tableRows();
 
     QComboBox *classFilter_ = nullptr;
