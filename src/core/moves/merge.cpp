@@ -1,6 +1,7 @@
 // Merge and cancel of a merge.
 #include "moves/merge.h"
 
+#include "common/awaitoutcome.h"
 #include "billing/playloader.h"
 #include "common/clock.h"
 #include "common/logs.h"
@@ -12,7 +13,6 @@
 #include "tables/tablenotifier.h"
 #include "tables/tablestate.h"
 
-#include <QEventLoop>
 #include <QPointer>
 
 namespace lanvira {
@@ -396,32 +396,12 @@ MergeOutcome MergeService::writeUnmerge(const UnmergeRequest &r, const QString &
 
 MergeOutcome MergeService::mergeAndWait(const MergeRequest &request)
 {
-    QEventLoop loop;
-    MergeOutcome result;
-    bool finished = false;
-    merge(request, [&](const MergeOutcome &o) {
-        result = o;
-        finished = true;
-        loop.quit();
-    });
-    if (!finished)
-        loop.exec();
-    return result;
+    return awaitOutcome<MergeOutcome>([&](auto done) { merge(request, done); });
 }
 
 MergeOutcome MergeService::unmergeAndWait(const UnmergeRequest &request)
 {
-    QEventLoop loop;
-    MergeOutcome result;
-    bool finished = false;
-    unmerge(request, [&](const MergeOutcome &o) {
-        result = o;
-        finished = true;
-        loop.quit();
-    });
-    if (!finished)
-        loop.exec();
-    return result;
+    return awaitOutcome<MergeOutcome>([&](auto done) { unmerge(request, done); });
 }
 
 } // namespace lanvira

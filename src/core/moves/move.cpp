@@ -1,6 +1,7 @@
 // Change of table.
 #include "moves/move.h"
 
+#include "common/awaitoutcome.h"
 #include "billing/classfee.h"
 #include "billing/playloader.h"
 #include "billing/tariffloader.h"
@@ -18,7 +19,6 @@
 #include "tables/tablenotifier.h"
 #include "tables/tablestate.h"
 
-#include <QEventLoop>
 #include <QPointer>
 #include <QRandomGenerator>
 
@@ -332,17 +332,7 @@ MoveOutcome MoveService::write(const MoveRequest &r, const Plan &plan, bool lamp
 
 MoveOutcome MoveService::moveAndWait(const MoveRequest &request)
 {
-    QEventLoop loop;
-    MoveOutcome result;
-    bool finished = false;
-    move(request, [&](const MoveOutcome &o) {
-        result = o;
-        finished = true;
-        loop.quit();
-    });
-    if (!finished)
-        loop.exec();
-    return result;
+    return awaitOutcome<MoveOutcome>([&](auto done) { move(request, done); });
 }
 
 } // namespace lanvira

@@ -1,6 +1,7 @@
 // Pause and resume.
 #include "tables/timing.h"
 
+#include "common/awaitoutcome.h"
 #include "common/clock.h"
 #include "common/logs.h"
 #include "common/permissions.h"
@@ -11,7 +12,6 @@
 #include "tables/tablenotifier.h"
 #include "tables/tablestate.h"
 
-#include <QEventLoop>
 #include <QPointer>
 
 namespace lanvira {
@@ -168,17 +168,7 @@ TimingOutcome TimingService::closeReminders(const QString &playId)
 
 TimingOutcome TimingService::runAndWait(const TimingRequest &request)
 {
-    QEventLoop loop;
-    TimingOutcome result;
-    bool finished = false;
-    run(request, [&](const TimingOutcome &o) {
-        result = o;
-        finished = true;
-        loop.quit();
-    });
-    if (!finished)
-        loop.exec();
-    return result;
+    return awaitOutcome<TimingOutcome>([&](auto done) { run(request, done); });
 }
 
 } // namespace lanvira
