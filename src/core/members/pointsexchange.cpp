@@ -6,6 +6,7 @@
 #include "common/timetext.h"
 #include "data/db.h"
 #include "members/cardcheck.h"
+#include "members/memberqueries.h"
 #include "stock/stock.h"
 
 namespace lanvira {
@@ -55,15 +56,17 @@ ExchangeOutcome checkExchange(Db &db, const Clock &clock, const ExchangeRequest 
         db.scalar(QStringLiteral("SELECT G_Cent FROM Goods WHERE G_Name = :v1 AND G_Cent <> 0"), {request.goods});
     if (!price.isValid())
         return refuse(exchangemsg::GoodsRequired, exchangefield::Goods);
+    if (request.count < 1)
+        return refuse(exchangemsg::BadCount, exchangefield::Goods);
     ExchangeOutcome out;
     out.name = check.card.name;
     out.pointsBefore = check.card.points;
-    out.pointsSpent = price.toDouble();
+    out.pointsSpent = price.toDouble() * request.count;
     out.pointsAfter = out.pointsBefore - out.pointsSpent;
     if (out.pointsSpent < 0 || out.pointsAfter < 0)
         return refuse(exchangemsg::TooFewPoints, exchangefield::Goods);
     const SaleStockOutcome stock =
-        saleStock(db, request.bar, request.goods, 1, request.zeroStockAllowed, SaleChannel::Table, false);
+        saleStock(db, request.bar, request.goods, request.count, request.zeroStockAllowed, SaleChannel::Table, false);
     if (!stock.ok)
         return refuse(stock.message, exchangefield::Goods);
     out.ok = true;
@@ -98,7 +101,7 @@ ExchangeOutcome exchangePoints(Db &db, const Clock &clock, const ExchangeRequest
                                                                                   : exchangemsg::TooFewPoints};
         }
         const SaleStockOutcome stock =
-            saleStock(db, request.bar, request.goods, 1, request.zeroStockAllowed, SaleChannel::Table, true);
+            saleStock(db, request.bar, request.goods, request.count, request.zeroStockAllowed, SaleChannel::Table, true);
         if (!stock.ok)
             throw Refusal{stock.message};
         out.stockAfter = stock.moves.empty() ? 0 : stock.moves.back().after;
@@ -119,7 +122,7 @@ ExchangeOutcome exchangePoints(Db &db, const Clock &clock, const ExchangeRequest
         change.amountChange = 0;
         change.pointsChange = -cost;
         change.reference = card;
-        change.memo = request.goods + QStringLiteral(" 1，备注：") + memo;
+        change.memo = request.goods + QLatin1Char(' ') + QString::number(request.count) + QStringLiteral("，备注：") + memo;
         change.card = card;
         change.operatorName = request.operatorName;
         writeMemberChangeLog(db, clock, change);
@@ -140,7 +143,7 @@ std::vector<ExchangeRow> exchangeRows(Db &db, const QDate &from, const QDate &to
                                  "e.Cent_Ye, e.Ex_op, e.Vmemo FROM CentExchangeRecord e "
                                  "LEFT JOIN Member m ON m.M_id = e.Card_id WHERE e.Ex_date >= :v1 AND e.Ex_date <= :v2");
     QVariantList params{dateText(from), dayEndText(to)};
-    if (!memberClass.isEmpty() && memberClass != QStringLiteral("所有类别")) {
+    if (!memberClass.isEmpty() && memberClass != kAllMemberClasses) {
         sql += QStringLiteral(" AND m.MC_MemberClass = :v3");
         params << memberClass;
     }

@@ -22,6 +22,7 @@ inline const QString GoodsRequired = QStringLiteral("请选择商品名称！");
 inline const QString TooFewPoints = QStringLiteral("对不起，卡积分不够兑换此商品！");
 inline const QString WrongPassword = QStringLiteral("会员卡错误！");
 inline const QString Done = QStringLiteral("积分兑换成功！");
+inline const QString BadCount = QStringLiteral("兑换数量必须大于0！");
 } // namespace exchangemsg
 
 namespace exchangefield {
@@ -41,6 +42,7 @@ struct ExchangeRequest {
     QString card;
     bool typedByHand = false;
     QString goods;
+    int count = 1;         // pieces taken (the window takes one)
     QString password;      // the card password as typed
     QString memo;          // empty: 无
     QString operatorName;  // the logged-in operator

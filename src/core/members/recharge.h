@@ -6,6 +6,7 @@
 
 #include "access/authorise.h"
 #include "common/session.h"
+#include "data/parameters.h"
 
 #include <QDate>
 #include <QList>
@@ -115,7 +116,6 @@ QString rechargeReceiptJobTitle(const QString &text);
 // ---------------------------------------------------------------------------------------
 // The recharge list.
 
-inline const QString kAllOperators = QStringLiteral("所有操作员");
 inline const QString kAllCardClasses = QStringLiteral("所有卡类别");
 inline const QString kTotalsRowId = QStringLiteral("99999999");
 
