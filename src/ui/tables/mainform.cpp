@@ -253,6 +253,7 @@ void TMainForm::registerPartCommands()
     registerShiftCommands(*this, ctx_);
     registerSettingsCommands(*this, ctx_);
     registerMoveCommands(*this, ctx_);
+    registerSyncWorker(*this, ctx_);
 }
 
 void TMainForm::buildMenus()
