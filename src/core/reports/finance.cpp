@@ -3,6 +3,7 @@
 #include "common/timetext.h"
 #include "data/db.h"
 #include "reports/sqlfilter.h"
+#include "reports/xlsxexport.h"
 
 #include <QHash>
 #include <QLocale>
@@ -567,6 +568,20 @@ std::optional<FinanceSummary> computeFinanceSummary(Db &db, const FinancePeriod 
     if (!step(3))
         return std::nullopt;
     return s;
+}
+
+bool writeFinanceXlsx(const QString &path, const FinanceSummary &summary, QString *error)
+{
+    QList<QVariantList> rows;
+    for (const ReportCell &c : summary.cells)
+        rows << QVariantList{QStringLiteral("报表(%1,%2)").arg(c.column).arg(c.row), QString(), c.value};
+    for (const SnapshotRow &r : snapshotRows(summary.tree, summary.period))
+        rows << QVariantList{r.parentPath, r.label, r.value};
+    const XlsxOutcome out = writeXlsx(path, {QStringLiteral("上级"), QStringLiteral("项目"), QStringLiteral("数值")}, rows,
+                                      QStringLiteral("营业报表"));
+    if (!out.ok && error)
+        *error = out.error;
+    return out.ok;
 }
 
 QStringList financeCashiers(Db &db)

@@ -147,6 +147,10 @@ std::optional<FinanceSummary> computeFinanceSummary(Db &db, const FinancePeriod 
                                                     const QString &loggedInOperator, const QDateTime &now,
                                                     const std::function<bool(int done, int total)> &progress = {});
 
+// The summary as a workbook: the report cells (位置, 数值) and the tree (上级, 项目, 数值), every
+// amount and count a numeric cell. False with `error` when nothing could be written.
+bool writeFinanceXlsx(const QString &path, const FinanceSummary &summary, QString *error = nullptr);
+
 // The cashiers of the filter list: 所有收银员, then every operator whose role contains 收银员.
 QStringList financeCashiers(Db &db);
 
