@@ -128,29 +128,11 @@ BuiltQuery recentCheckoutsQuery(const CheckoutFilter &f)
                      {QStringLiteral("备注")}});
 }
 
-QString lineStateText(int state)
-{
-    switch (state) {
-    case -1:
-        return QStringLiteral("已退货");
-    case 0:
-        return QStringLiteral("未出品");
-    case 1:
-        return QStringLiteral("已消费");
-    case 2:
-        return QStringLiteral("已结账");
-    case 3:
-        return QStringLiteral("已结束");
-    default:
-        return QString::number(state);
-    }
-}
-
 BuiltQuery checkoutLinesQuery(const QString &playId)
 {
     SqlParts p;
     p.sql = QStringLiteral("SELECT TCD_ID, T_Name, CM_Name, P_Count, P_ConsumerTime, P_ssFee, CASE p_state "
-                           "WHEN -1 THEN '已退货' WHEN 0 THEN '未出品' WHEN 1 THEN '已消费' WHEN 2 THEN '已结账' "
+                           "WHEN -1 THEN '已退货' WHEN 0 THEN '已点单' WHEN 1 THEN '已消费' WHEN 2 THEN '已结账' "
                            "WHEN 3 THEN '已结束' ELSE '' END FROM TableConsumerDetail WHERE P_ID = ") +
             p.bind(playId);
     p.sql += QStringLiteral(" OR p_parentid = ") + p.bind(playId) + QStringLiteral(" ORDER BY P_ConsumerTime, TCD_ID");
@@ -280,7 +262,7 @@ QueryTable ledgerLines(Db &db, const QString &playId, int view)
     SqlParts p;
     p.sql = QStringLiteral("SELECT d.TCD_ID, d.P_ID, d.T_Name, d.CM_Name, d.P_ConsumerTime, d.P_Count, d.P_ssFee, "
                            "CASE WHEN d.P_ISBaseFee <> 0 THEN '基础收费' ELSE '非基础收费' END, CASE d.p_state "
-                           "WHEN 0 THEN '未出品' WHEN 1 THEN '已消费' WHEN 2 THEN '已结账' WHEN 3 THEN '已结束' ELSE '' "
+                           "WHEN 0 THEN '已点单' WHEN 1 THEN '已消费' WHEN 2 THEN '已结账' WHEN 3 THEN '已结束' ELSE '' "
                            "END FROM TableConsumerDetail d LEFT JOIN Consumer c ON c.CM_Name = d.CM_Name WHERE "
                            "(d.P_ID = ") +
             p.bind(playId) + QStringLiteral(" OR d.p_parentid = ") + p.bind(playId) +
@@ -504,11 +486,6 @@ QString tableChangesExportTitle(const TableChangeFilter &f)
 
 // ---- filter lists
 
-QStringList operatorNames(Db &db)
-{
-    return column0(db, QStringLiteral("SELECT SU_Name FROM SysUser ORDER BY SU_ID"));
-}
-
 QStringList namesOfRoles(Db &db, const QStringList &roles)
 {
     SqlParts p;
@@ -519,11 +496,6 @@ QStringList namesOfRoles(Db &db, const QStringList &roles)
                    QStringLiteral("SELECT SU_Name FROM SysUser WHERE SR_NAME IN (%1) ORDER BY SU_ID")
                        .arg(marks.join(QStringLiteral(", "))),
                    p.params);
-}
-
-QStringList memberClassNames(Db &db)
-{
-    return column0(db, QStringLiteral("SELECT MC_MemberClass FROM MemberClass ORDER BY MC_MemberClass"));
 }
 
 QStringList consumerClassNames(Db &db)

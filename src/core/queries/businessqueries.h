@@ -76,8 +76,6 @@ struct CheckoutFilter {
 BuiltQuery recentCheckoutsQuery(const CheckoutFilter &filter);
 // The lines of a play record and of those merged into it.
 BuiltQuery checkoutLinesQuery(const QString &playId);
-// The state of a bill line as the lists show it.
-QString lineStateText(int state);
 
 // The shifts of the dates ("【op start--->end】", open ones ending "现在") with their periods.
 struct ShiftChoice {
@@ -153,9 +151,7 @@ BuiltQuery tableChangesQuery(const TableChangeFilter &filter);
 QString tableChangesExportTitle(const TableChangeFilter &filter);
 
 // Lists for the filter boxes.
-QStringList operatorNames(Db &db);               // every SysUser, by number
 QStringList namesOfRoles(Db &db, const QStringList &roles);
-QStringList memberClassNames(Db &db);
 QStringList consumerClassNames(Db &db);
 QStringList goodsClassNames(Db &db);
 QStringList tableNames(Db &db);

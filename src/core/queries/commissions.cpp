@@ -68,7 +68,7 @@ double commissionTotal(const QueryTable &table)
     return sum;
 }
 
-QStringList commissionPeople(Db &db)
+QStringList commissionPersonChoices(Db &db)
 {
     QStringList out{anyentry::People};
     Query q = db.exec(QStringLiteral("SELECT SU_Name FROM SysUser WHERE su_ty = 0 ORDER BY SU_ID"));

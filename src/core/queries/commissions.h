@@ -34,7 +34,7 @@ BuiltQuery commissionsQuery(const CommissionFilter &filter);
 // The sum of the 提成金额 column.
 double commissionTotal(const QueryTable &table);
 // 所有人 and every account with su_ty 0.
-QStringList commissionPeople(Db &db);
+QStringList commissionPersonChoices(Db &db);
 
 // One line of a settlement slip.
 struct SlipLine {
