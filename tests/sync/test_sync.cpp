@@ -263,7 +263,7 @@ private Q_SLOTS:
         changeBalance(*chain.hallA, chain.clock, kCard1, 2);
         bool faulted = false;
         const CycleOutcome a = runSyncCycle(*chain.hallA, chain.clock, *chain.service(kA, chain.secretA), {kA, kOp},
-                                            [&] { faulted = true; });
+                                            [&](const QString &) { faulted = true; });
         QVERIFY(faulted);
         QCOMPARE(a.skippedCards, QStringList{kCard2});
         QCOMPARE(a.sentCards, QStringList{kCard1});
@@ -287,7 +287,7 @@ private Q_SLOTS:
         chain.server.close();
         int faults = 0;
         SoapSyncService service(syncEndpoint(address), {kA, chain.secretA, {}, 5000});
-        const CycleOutcome down = runSyncCycle(*chain.hallA, chain.clock, service, {kA, kOp}, [&] { ++faults; });
+        const CycleOutcome down = runSyncCycle(*chain.hallA, chain.clock, service, {kA, kOp}, [&](const QString &) { ++faults; });
         QVERIFY(down.sendFailed);
         QCOMPARE(faults, 1);
         QCOMPARE(down.marked, 0);
