@@ -40,7 +40,7 @@ class TestSyncCommands : public QObject {
 
     QTemporaryDir dir_;
     QProcess service_;
-    int port_ = 0;
+    int port_ = 0; // of the running service
 
     QString home(const QString &hall) const { return dir_.filePath(hall); }
     QString store() const { return dir_.filePath(QStringLiteral("cards.db")); }
@@ -58,12 +58,21 @@ class TestSyncCommands : public QObject {
     void startService()
     {
         service_.start(QStringLiteral(LANVIRA_SYNCD),
-                       {QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port_),
+                       {QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                         QStringLiteral("--sqlite"), store()});
         QVERIFY(service_.waitForReadyRead(30000));
         const QString url = QJsonDocument::fromJson(service_.readLine()).object().value(QStringLiteral("listening")).toString();
         QVERIFY2(url.startsWith(QLatin1String("http://127.0.0.1:")), qPrintable(url));
         port_ = url.section(QLatin1Char(':'), -1).toInt();
+    }
+    // Points both halls at the service (a new start takes whatever port is free).
+    void pointHalls()
+    {
+        for (const QString &hall : {QStringLiteral("A"), QStringLiteral("B")})
+            QCOMPARE(admin(hall, {QStringLiteral("param"), QStringLiteral("set"), QStringLiteral("会员卡信息同步服务器地址"),
+                                  QStringLiteral("127.0.0.1:%1").arg(port_)})
+                         .exitCode,
+                     0);
     }
     void stopService()
     {
@@ -90,11 +99,12 @@ private Q_SLOTS:
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
             // Switched off, a cycle is refused.
             QCOMPARE(cycle(hall).exitCode, 1);
-            for (const auto &[name, value] : {std::pair{QStringLiteral("各分店同步会员卡信息"), QStringLiteral("是")},
-                                              std::pair{QStringLiteral("会员卡信息同步服务器地址"),
-                                                        QStringLiteral("127.0.0.1:%1").arg(port_)}})
-                QCOMPARE(admin(hall, {QStringLiteral("param"), QStringLiteral("set"), name, value}).exitCode, 0);
+            QCOMPARE(admin(hall, {QStringLiteral("param"), QStringLiteral("set"), QStringLiteral("各分店同步会员卡信息"),
+                                  QStringLiteral("是")})
+                         .exitCode,
+                     0);
         }
+        pointHalls();
         // Both demo halls issued the same cards: B's copies are the newest.
         QCOMPARE(cycle(QStringLiteral("A")).exitCode, 0);
         QCOMPARE(cycle(QStringLiteral("B")).exitCode, 0);
@@ -150,6 +160,7 @@ private Q_SLOTS:
                  QStringLiteral("异常1"));
 
         startService();
+        pointHalls();
         const Run back = cycle(QStringLiteral("A"));
         QVERIFY2(back.exitCode == 0, qPrintable(back.err));
         QCOMPARE(back.json.value(QStringLiteral("sent")).toArray(), QJsonArray{kCard1});
