@@ -152,6 +152,7 @@ QWidget *TOutSaleF::buildSaleTab()
     auto *page = new QWidget(this);
     receipt_ = makeEdit(page, QStringLiteral("Edt_id"), QStringLiteral("外卖小票号"), 40);
     receipt_->setReadOnly(true);
+    receipt_->setMinimumWidth(190);
     goods_ = makeEdit(page, QStringLiteral("edt_gn"), QStringLiteral("商品名称"), 40);
     goods_->setPlaceholderText(takeawaymsg::Prompt);
     quantity_ = makeNumberEdit(page, QStringLiteral("Edt_SL"), QStringLiteral("销售数量"), 10);
@@ -328,6 +329,7 @@ QWidget *TOutSaleF::buildOrderTab()
 {
     auto *page = new QWidget(this);
     waiter_ = makeCombo(page, QStringLiteral("cmb_waiter"), QStringLiteral("外卖服务员"), false);
+    waiter_->setMinimumWidth(140);
     orders_ = makeGrid(page, QStringLiteral("Grid_Orders"),
                        {QStringLiteral("外卖单据号"), QStringLiteral("外卖商品数量"), QStringLiteral("应收费用"),
                         QStringLiteral("点单人"), QStringLiteral("提成人")});
@@ -715,6 +717,7 @@ void TOutSaleF::reloadOrders()
         setCell(orders_, row, 3, o.orderedBy);
         setCell(orders_, row, 4, o.commissionPerson);
     }
+    orders_->resizeColumnsToContents();
     // Without a waiter chosen the details show every waiting line.
     orderLines_->setRowCount(0);
     if (waiter_->currentText().isEmpty())
@@ -740,6 +743,7 @@ void TOutSaleF::showOrderLines()
         setCell(orderLines_, r, 6, l.time);
         setCell(orderLines_, r, 7, l.chargedAt);
     }
+    orderLines_->resizeColumnsToContents();
 }
 
 void TOutSaleF::chargeCurrentOrder()
