@@ -253,6 +253,8 @@ void TMainForm::registerPartCommands()
     registerMemberCommands(*this, ctx_);
     registerShiftCommands(*this, ctx_);
     registerSettingsCommands(*this, ctx_);
+    registerMoveCommands(*this, ctx_);
+    registerSyncWorker(*this, ctx_);
     registerTakeAwayCommands(*this, ctx_);
 }
 
