@@ -9,7 +9,10 @@
 #include "common/messages.h"
 #include "common/session.h"
 #include "common/timetext.h"
+#include "data/parameters.h"
 #include "lights/fakelamptransport.h"
+#include "tables/mainform.h"
+#include "tables/rowactions.h"
 #include "takeaway/takeawaydialogs.h"
 #include "takeaway/takeawaypanel.h"
 #include "testdb.h"
@@ -129,6 +132,12 @@ void saveScreenshot(QWidget &w, const QString &name)
     w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+class NoActions final : public RowActions {
+public:
+    bool openTable(QWidget *, const BoardRow &) override { return false; }
+    bool checkout(QWidget *, const BoardRow &, bool) override { return false; }
+};
+
 } // namespace
 
 class TestTakeAwayDialogs : public QObject {
@@ -140,6 +149,7 @@ private Q_SLOTS:
     void returnFromTheRecordList();
     void chargeOrderTab();
     void panelRules();
+    void mainWindowPanelAndAlerts();
 };
 
 void TestTakeAwayDialogs::cashReceipt()
@@ -343,6 +353,56 @@ void TestTakeAwayDialogs::panelRules()
     panel.window()->close();
     // Closing writes the shift's figures into the panel.
     QCOMPARE(panel.value()->text(), QStringLiteral("外卖：10,卡：0,现金：10"));
+}
+
+void TestTakeAwayDialogs::mainWindowPanelAndAlerts()
+{
+    Desk d(currentDialect());
+    ensureOperatorParameters(*d.t, d.session.operatorName);
+    d.session.parameters.insert(param::TakeAwayAndIssueReminders, QStringLiteral("是"));
+    QVERIFY(checkOutTakeAwayCash(*d.t, d.clock,
+                                 [&] {
+                                     TakeAwaySale s;
+                                     s.operatorId = QStringLiteral("001");
+                                     s.operatorName = QStringLiteral("Admin");
+                                     s.bar = kBar;
+                                     s.station = d.session.station;
+                                     s.receipt = takeAwayReceiptNumber(s.operatorId, kNow);
+                                     TakeAwayLine l;
+                                     l.goods = kCola;
+                                     l.quantity = 1;
+                                     l.price = 5;
+                                     l.receivable = l.received = 5;
+                                     l.enteredAt = kNow;
+                                     s.lines = {l};
+                                     return s;
+                                 }())
+                .ok);
+    {
+        d.session.role = QStringLiteral("收银员");
+        TMainForm window(d.ctx, std::make_unique<NoActions>());
+        auto *panel = window.findChild<QLabel *>(QStringLiteral("MSB_外卖金额："));
+        QVERIFY(panel);
+        QVERIFY(!panel->isHidden());
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("MSB_Caption_外卖金额："))->text(),
+                 QStringLiteral("外卖金额："));
+        QCOMPARE(panel->text(), QStringLiteral("外卖：5,卡：0,现金：5"));
+        // An order arrives from the ordering station: the loop, on its own connection, says so.
+        d.t->execute(QStringLiteral("INSERT INTO OutSaleRecord (OS_ID, CM_Name, OS_SaleCount, OS_SalePrice, OS_Fee, "
+                                    "OS_Time, OS_OP, OS_TCR, OS_TCE, OS_TC, OS_State, OS_Barcounter, OS_MID) VALUES "
+                                    "('WM009', :v1, 1, 5, 0, '2026-12-16 20:59:00', '点单机', '小李', 0, 0, -1, :v2, "
+                                    "'')"),
+                     {kCola, kBar});
+        QTRY_COMPARE_WITH_TIMEOUT(panel->text(), takeawaymsg::PendingOrders, 15000);
+        window.resize(1280, 800);
+        saveScreenshot(window, QStringLiteral("takeaway-mainwindow"));
+    }
+    {
+        // Other roles do not see the panel.
+        d.session.role = QStringLiteral("库管");
+        TMainForm window(d.ctx, std::make_unique<NoActions>());
+        QVERIFY(window.findChild<QLabel *>(QStringLiteral("MSB_外卖金额："))->isHidden());
+    }
 }
 
 QTEST_MAIN(TestTakeAwayDialogs)
