@@ -570,13 +570,13 @@ bool TOutSaleF::payByCard(TakeAwaySale sale)
         l.received = l.receivable;
     sale.receipt =
         freeTakeAwayReceiptNumber(ctx_.db, sale.operatorId, receiptMoment(sale.receipt, ctx_.clock.now()));
-    // The card payment window writes the lines with the card it read, inside its payment.
+    // The card payment window writes the lines inside its payment; the card number is the
+    // one it read, taken from the window when the lines are written.
     TSwipCardF *window = nullptr;
     CardPaymentRequest order;
     order.total = takeAwayTotal(sale.lines);
     order.reference = sale.receipt;
     order.operatorName = sale.operatorName;
-    Db &db = ctx_.db;
     const Clock &clock = ctx_.clock;
     order.writeSale = [&window, &clock, sale](Db &d) {
         return writeTakeAwaySale(d, clock, sale, window ? window->card() : QString());
@@ -585,7 +585,6 @@ bool TOutSaleF::payByCard(TakeAwaySale sale)
     window = &payment;
     if (payment.exec() != QDialog::Accepted || !payment.outcome().ok)
         return false;
-    Q_UNUSED(db);
     TakeAwayOutcome out;
     out.ok = true;
     out.receipt = sale.receipt;
