@@ -81,12 +81,6 @@ double warehouseStock(const QJsonDocument &stock, const QString &goods)
     return -1;
 }
 
-// The checkout of a merged bill prices the merged table with that table's own member class
-// instead of the class of the card that pays the bill.
-const char *const kMergedPricing =
-    "merged 6号台 priced as a guest without card (35/h, 瓜子 10) instead of the paying card's class "
-    "金卡会员 (28/h, 瓜子 9): 27.5 instead of 23";
-
 } // namespace
 
 class TestEvening : public QObject {
@@ -268,15 +262,10 @@ void TestEvening::oneEvening()
     QCOMPARE(byCard.number("cardDeduction"), byCard.number("amountDue"));
     QCOMPARE(byCard.number("balanceAfter"), 350.0 - byCard.number("cardDeduction"));
     // ... and with the hand sums.
-    QEXPECT_FAIL("", kMergedPricing, Continue);
     QCOMPARE(byCard.number("mergedFees"), 23.0);
-    QEXPECT_FAIL("", kMergedPricing, Continue);
     QCOMPARE(numberAt(cardFees, "base"), 84.0);
-    QEXPECT_FAIL("", kMergedPricing, Continue);
     QCOMPARE(numberAt(cardFees, "goods"), 13.5);
-    QEXPECT_FAIL("", kMergedPricing, Continue);
     QCOMPARE(byCard.number("amountDue"), 97.5);
-    QEXPECT_FAIL("", kMergedPricing, Continue);
     QCOMPARE(byCard.number("balanceAfter"), 252.5);
     // The card holder's own table alone: 70 + 4.5.
     QCOMPARE(byCard.number("amountDue") - byCard.number("mergedFees"), 74.5);
@@ -299,7 +288,6 @@ void TestEvening::oneEvening()
     const QJsonObject exchange = r.object().value(QStringLiteral("exchange")).toObject();
     QCOMPARE(numberAt(exchange, "pointsSpent"), 30.0);
     QCOMPARE(numberAt(exchange, "pointsAfter"), numberAt(exchange, "pointsBefore") - 30.0);
-    QEXPECT_FAIL("", kMergedPricing, Continue); // 102 points for the 102 paid by card
     QCOMPARE(numberAt(exchange, "pointsBefore"), 128.0);
 
     r = admin(QStringList{QStringLiteral("takeaway-return"), QStringLiteral("--receipt"), receipt,
@@ -317,9 +305,7 @@ void TestEvening::oneEvening()
     QCOMPARE(r.number("balance"), 350.0 - cardDeduction - 24.0 + 8.0);
     QCOMPARE(r.number("points"), numberAt(exchange, "pointsAfter"));
     QCOMPARE(r.number("totalPaid"), cardDeduction + 24.0 - 8.0); // the take-away counts, net of the return
-    QEXPECT_FAIL("", kMergedPricing, Continue);
     QCOMPARE(r.number("balance"), 236.5);
-    QEXPECT_FAIL("", kMergedPricing, Continue);
     QCOMPARE(r.number("points"), 98.0);
 
     // Stock of every good.
@@ -378,13 +364,9 @@ void TestEvening::oneEvening()
     QCOMPARE(numberAt(f, "totalConsumption"), numberAt(f, "base") + numberAt(f, "goods") + numberAt(f, "takeAway"));
     QCOMPARE(numberAt(f, "totalConsumption"),
              numberAt(f, "tableCash") + numberAt(f, "tableCard") + numberAt(f, "takeAway"));
-    QEXPECT_FAIL("", kMergedPricing, Continue);
     QCOMPARE(numberAt(f, "tableCard"), 97.5);
-    QEXPECT_FAIL("", kMergedPricing, Continue);
     QCOMPARE(numberAt(f, "base"), 224.0);
-    QEXPECT_FAIL("", kMergedPricing, Continue);
     QCOMPARE(numberAt(f, "goods"), 43.5);
-    QEXPECT_FAIL("", kMergedPricing, Continue);
     QCOMPARE(numberAt(f, "totalConsumption"), 303.5);
 }
 

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void storedTimesReadAsTheSharedRule();
     void boardPricesManyRecordsWithFixedStatements();
     void billPricesLinkedRecordsFirst();
+    void billChargesCarriedRecordsAtTheSettlingClass_data();
+    void billChargesCarriedRecordsAtTheSettlingClass();
 };
 
 void TestClassFee::tariffIsReadInFourStatements()
@@ -373,6 +375,51 @@ void TestClassFee::billPricesLinkedRecordsFirst()
     const BillPricing broken = calcBillFees(*t, *loadTariff(*t), bill);
     QVERIFY(!broken.ok);
     QVERIFY(!broken.records.back().ok);
+}
+
+void TestClassFee::billChargesCarriedRecordsAtTheSettlingClass_data()
+{
+    QTest::addColumn<QString>("settling");   // member class of the receiving record
+    QTest::addColumn<QString>("merged");     // member class the merged table was opened with
+    QTest::addColumn<double>("mergedTotal"); // its hour of play at the settling class's price
+    QTest::addColumn<double>("billTotal");
+    // 台费 60 an hour, 金卡 pays half.
+    QTest::newRow("card holder settles a table without card") << "金卡" << "无" << 30.0 << 60.0;
+    QTest::newRow("guest without card settles a card table") << "无" << "金卡" << 60.0 << 120.0;
+    QTest::newRow("same class") << "金卡" << "金卡" << 30.0 << 60.0;
+}
+
+void TestClassFee::billChargesCarriedRecordsAtTheSettlingClass()
+{
+    QFETCH(QString, settling);
+    QFETCH(QString, merged);
+    QFETCH(double, mergedTotal);
+    QFETCH(double, billTotal);
+    TestDb t(currentDialect(), Content::Schema);
+    seedTariff(*t);
+    // P0 played 10:00-11:00 and was merged into P1 at 11:00; P1 runs from 10:00.
+    addPlayRecord(*t, QStringLiteral("P0"), QStringLiteral("T0"), monday("10:00:00"), 1, merged,
+                  QStringLiteral("P1"));
+    addStretch(*t, QStringLiteral("P0"), monday("10:00:00"), monday("11:00:00"));
+    const qint64 mergedTable =
+        addLine(*t, QStringLiteral("P0"), kTableFee, 1, 2, monday("10:00:00"), 2, 0.0, QStringLiteral("P1"));
+    addPlayRecord(*t, QStringLiteral("P1"), QStringLiteral("T1"), monday("10:00:00"), 0, settling);
+    addStretch(*t, QStringLiteral("P1"), monday("10:00:00"));
+    addLine(*t, QStringLiteral("P1"), kTableFee, 1, 2, monday("10:00:00"));
+
+    BillRequest bill;
+    bill.playId = QStringLiteral("P1");
+    bill.plan = kPlan;
+    bill.now = at(monday("11:00:00"));
+    const BillPricing priced = calcBillFees(*t, *loadTariff(*t), bill);
+    QVERIFY(priced.ok);
+    QCOMPARE(priced.records.size(), size_t(2));
+    QCOMPARE(priced.records[0].header.playId, QStringLiteral("P0"));
+    QCOMPARE(priced.records[0].header.memberClass, settling);
+    QCOMPARE(priced.records[0].total, mergedTotal);
+    const QHash<qint64, double> lineFees(priced.lineFees.begin(), priced.lineFees.end());
+    QCOMPARE(lineFees.value(mergedTable), mergedTotal);
+    QCOMPARE(priced.records[1].total, billTotal);
 }
 
 QTEST_MAIN(TestClassFee)

@@ -265,10 +265,19 @@ BillPricing calcBillFees(Db &db, const Tariff &tariff, const BillRequest &reques
             leftByChange.insert(q.text(0));
     }
 
+    // The whole bill is priced for the guest who settles it: the records carried to it take the
+    // member class of the receiving record (a table merged into a card holder's bill is charged
+    // at the card's prices, whatever card it was opened with).
+    const QString billMemberClass =
+        db.scalar(QStringLiteral("SELECT M_Class FROM PlayRecord WHERE P_ID = :v1"), {request.playId})
+            .toString()
+            .trimmed();
+
     // Fees worked out so far: a line carried on to a later record counts at its fresh fee.
     QHash<qint64, double> fresh;
     auto price = [&](const QStringList &ids) {
         for (LoadedPlayRecord r : loadPlayRecords(db, ids)) {
+            r.header.memberClass = billMemberClass.isEmpty() ? kNoMemberClass : billMemberClass;
             for (LinkedLine &l : r.input.linked) {
                 const auto it = fresh.constFind(l.id);
                 if (it != fresh.constEnd())

@@ -82,8 +82,8 @@ BoardPricing priceOpenPlayRecords(Db &db, const Tariff &tariff, int totalDecimal
 // A bill at checkout or change of table: the play records whose lines were carried to
 // `playId` (merged tables, tables left by a change; those of them that were left by a change
 // with the changed-table rule) are priced first, farthest first, then `playId` itself, which
-// adds up the carried lines at the fees just worked out. All with the bill's plan; each record
-// with its own table class and member class. Reads only: the operation that settles the bill
+// adds up the carried lines at the fees just worked out. All with the bill's plan and the
+// member class of `playId` (the guest who settles the bill); each record with its own table class. Reads only: the operation that settles the bill
 // stores `lineFees` in its own transaction (setLineFees). The receiving record comes last in
 // `records`; `ok` is false when any record failed (the failed one is the last).
 struct BillRequest {
