@@ -33,7 +33,7 @@ struct Run {
 
 double numberAt(const QJsonObject &o, const char *key)
 {
-    return o.value(QLatin1String(key)).toDouble();
+    return o.value(QString::fromUtf8(key)).toDouble();
 }
 
 QStringList args(const char *text)
@@ -45,6 +45,42 @@ QStringList args(const char *text)
 QStringList at(const char *time)
 {
     return {QStringLiteral("--at"), QStringLiteral("2026-12-16 ") + QString::fromLatin1(time)};
+}
+
+// The value of a node of the finance tree, found by its labels from the top.
+double treeValue(const QJsonArray &tree, const QStringList &path)
+{
+    QJsonArray level = tree;
+    QJsonObject node;
+    for (const QString &label : path) {
+        bool found = false;
+        for (const QJsonValue &v : level) {
+            if (v.toObject().value(QStringLiteral("label")).toString() == label) {
+                node = v.toObject();
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return -1;
+        level = node.value(QStringLiteral("children")).toArray();
+    }
+    return node.value(QStringLiteral("value")).toDouble(-1);
+}
+
+// A report's rows by the value of one column, each row as column name -> value.
+QHash<QString, QJsonObject> rowsBy(const QJsonObject &report, const QString &keyColumn)
+{
+    const QJsonArray columns = report.value(QStringLiteral("columns")).toArray();
+    QHash<QString, QJsonObject> out;
+    for (const QJsonValue &row : report.value(QStringLiteral("rows")).toArray()) {
+        QJsonObject named;
+        const QJsonArray cells = row.toArray();
+        for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i)
+            named.insert(columns.at(i).toString(), cells.at(i));
+        out.insert(named.value(keyColumn).toString(), named);
+    }
+    return out;
 }
 
 DbConfig serverFromEnvironment()
@@ -368,6 +404,46 @@ void TestEvening::oneEvening()
     QCOMPARE(numberAt(f, "base"), 224.0);
     QCOMPARE(numberAt(f, "goods"), 43.5);
     QCOMPARE(numberAt(f, "totalConsumption"), 303.5);
+    const QJsonArray tree = r.object().value(QStringLiteral("tree")).toArray();
+    // Goods sold: 可乐 2 at the table + 2 taken away, 啤酒 2 × 10 + 2 × 8, 瓜子 9 and 绿茶 4.5
+    // at the card's price, 花生 10; the 矿泉水 paid with points is no sale.
+    const QStringList sales{QStringLiteral("总体情况"), QStringLiteral("商品销售情况")};
+    QCOMPARE(treeValue(tree, sales + QStringList{QStringLiteral("可乐")}), 20.0);
+    QCOMPARE(treeValue(tree, sales + QStringList{QStringLiteral("啤酒")}), 36.0);
+    QCOMPARE(treeValue(tree, sales + QStringList{QStringLiteral("瓜子")}), 9.0);
+    QCOMPARE(treeValue(tree, sales + QStringList{QStringLiteral("绿茶")}), 4.5);
+    QCOMPARE(treeValue(tree, sales + QStringList{QStringLiteral("花生")}), 10.0);
+    QCOMPARE(treeValue(tree, sales + QStringList{QStringLiteral("矿泉水")}), -1.0);
+    QCOMPARE(treeValue(tree, sales), 79.5);
+    QCOMPARE(treeValue(tree, {QStringLiteral("各类会员台内消费金额分布"), QStringLiteral("非会员")}), 170.0);
+    QCOMPARE(treeValue(tree, {QStringLiteral("各类会员台内消费金额分布"), QStringLiteral("金卡会员")}), 97.5);
+
+    // The checkouts of the day: both bills and the merged table with its share.
+    r = admin(args("report checkouts --from 2026-12-16 --to 2026-12-16"));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QHash<QString, QJsonObject> bills = rowsBy(r.object(), QStringLiteral("桌台"));
+    QCOMPARE(bills.size(), 3);
+    const QJsonObject moved = bills.value(QStringLiteral("2号台"));
+    QCOMPARE(numberAt(moved, "应收"), 170.0);
+    QCOMPARE(numberAt(moved, "现金支付"), 170.0);
+    QCOMPARE(numberAt(moved, "找零"), 30.0);
+    const QJsonObject settled = bills.value(QStringLiteral("5号台"));
+    QCOMPARE(numberAt(settled, "应收"), 97.5);
+    QCOMPARE(numberAt(settled, "卡内扣除"), 97.5);
+    QCOMPARE(numberAt(settled, "现金支付"), 0.0);
+    const QJsonObject attached = bills.value(QStringLiteral("6号台"));
+    QCOMPARE(attached.value(QStringLiteral("并单结账小票")).toString(), byCard.object().value(QStringLiteral("id")).toString());
+    QCOMPARE(numberAt(attached, "基础消费"), 14.0);
+    QCOMPARE(numberAt(attached, "商品类消费"), 9.0);
+
+    // The take-away list: what is left of both receipts after the return.
+    r = admin(args("report takeaway --from 2026-12-16 --to 2026-12-16"));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.number("total"), 36.0);
+    double listed = 0;
+    for (const QJsonValue &row : r.object().value(QStringLiteral("rows")).toArray())
+        listed += row.toArray().at(4).toDouble();
+    QCOMPARE(listed, 36.0);
 }
 
 QTEST_GUILESS_MAIN(TestEvening)
