@@ -252,6 +252,8 @@ void TMainForm::registerPartCommands()
     registerMemberCommands(*this, ctx_);
     registerShiftCommands(*this, ctx_);
     registerSettingsCommands(*this, ctx_);
+    registerMoveCommands(*this, ctx_);
+    registerSyncWorker(*this, ctx_);
 }
 
 void TMainForm::buildMenus()
