@@ -7,6 +7,7 @@
 #include "common/money.h"
 #include "common/clock.h"
 #include "members/cardcheck.h"
+#include "members/memberqueries.h"
 #include "members/pointsexchange.h"
 #include "members/recharge.h"
 #include "members/storage.h"
@@ -244,6 +245,11 @@ void TestRecharge::rechargeRecords()
              QStringList{QString::number(out.recordId) +
                          QStringLiteral("|80000001|500|100|620|Admin|2026-12-16|20:05:09|13|20")});
     QCOMPARE(t->scalar(QStringLiteral("SELECT R_Memo FROM ResultRecord")).toString(), out.receipt);
+    // The member's history shows it with its amounts and moment.
+    const MemberHistory history = memberHistory(*t, kCard, at(0, 0).date(), at(0, 0).date(), kAllOperators);
+    QCOMPARE(history.recharges.size(), 1);
+    QCOMPARE(history.recharges.first().values.mid(0, 6),
+             (QVariantList{500.0, 100.0, 620.0, 13.0, 20.0, QVariant(at(20, 5, 9))}));
     QCOMPARE(t->scalar(QStringLiteral("SELECT log_type FROM SysLog WHERE log_type LIKE '会员%'")).toString(),
              QStringLiteral("会员80000001充值 100，充值前金额：500，充值后金额：620，充值前积分：0，充值赠送积分：10，"
                             "额外赠送积分:3，充值后积分:13"));
