@@ -111,7 +111,7 @@ Modal modalOpenedBy(F action)
             m.name = modal->objectName();
             if (auto *box = modal->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Print")))
                 m.text = box->toPlainText();
-            shoot(modal, m.name);
+            shoot(modal, m.name + QStringLiteral("_opened"));
             static_cast<QDialog *>(modal)->reject();
         }
     });
@@ -268,12 +268,22 @@ void TestRechargeDialogs::rechargeRefusals()
         QCOMPARE(boxes.texts, QStringList{cardmsg::LostRecharge});
     }
     {
-        // Still refused at confirm, whatever was typed since.
+        // Still refused at confirm, once, whatever was typed since.
         Boxes boxes;
         setText(&dialog, QStringLiteral("Edt_Input"), QStringLiteral("100"));
         click(&dialog, QStringLiteral("Btn_OK"));
-        QVERIFY(boxes.texts.contains(cardmsg::LostRecharge));
-        QVERIFY(!boxes.texts.contains(rechargemsg::PrintQuestion));
+        QCOMPARE(boxes.texts, QStringList{cardmsg::LostRecharge});
+    }
+    {
+        // Lost after it was read: the confirm's own check refuses it.
+        t_->db().execute(QStringLiteral("UPDATE Member SET M_State = '正常' WHERE M_id = '80000002'"));
+        setText(&dialog, QStringLiteral("Edt_CN"), QStringLiteral("80000002"));
+        dialog.readCard();
+        QCOMPARE(text(&dialog, QStringLiteral("Edt_Name")), QStringLiteral("李华"));
+        t_->db().execute(QStringLiteral("UPDATE Member SET M_State = '冻结' WHERE M_id = '80000002'"));
+        Boxes boxes;
+        click(&dialog, QStringLiteral("Btn_OK"));
+        QCOMPARE(boxes.texts, QStringList{cardmsg::FrozenRecharge});
     }
     QCOMPARE(t_->db().scalar(QStringLiteral("SELECT count(*) FROM ResultRecord")).toInt(), 0);
     QCOMPARE(t_->db().scalar(QStringLiteral("SELECT M_YE FROM Member WHERE M_id = '80000002'")).toDouble(), 200.0);

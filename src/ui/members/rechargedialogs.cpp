@@ -320,8 +320,11 @@ void TResultRecordF::focusField(const QString &field)
 
 void TResultRecordF::confirm()
 {
-    if (card_->text().trimmed() != cardRead_)
+    if (card_->text().trimmed() != cardRead_) {
         readCard();
+        if (!card_->text().trimmed().isEmpty() && card_->text().trimmed() != cardRead_)
+            return; // refused, and said so
+    }
     if (checkRequiredFields(this, kRequiredTag))
         return;
     // Every box must hold a number the service takes (the live figures read 0 otherwise).
