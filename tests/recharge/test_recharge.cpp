@@ -102,6 +102,7 @@ private Q_SLOTS:
     void exchangeWrongPassword();
     void storeAndRelease();
     void walkInGuest();
+    void deleteOneRecord();
 };
 
 void TestRecharge::pointsOfAClass_data()
@@ -557,6 +558,42 @@ void TestRecharge::walkInGuest()
     QVERIFY2(out.ok, qPrintable(out.message));
     QCOMPARE(storageRows(*t, r.holder, true).size(), size_t(0));
     QCOMPARE(storageRows(*t, r.holder, false).front().state, kTakenOut);
+}
+
+// The lists delete one record, even of two identical ones, and give no points back.
+void TestRecharge::deleteOneRecord()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    FixedClock clock(at(20, 0));
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(exchangePoints(*t, clock, exchangeOf(QStringLiteral("矿泉水"))).ok);
+    const std::vector<ExchangeRow> rows = exchangeRows(*t, at(0, 0).date(), at(0, 0).date(), QString());
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(deleteExchange(*t, clock, rows.front(), kOp, false).message, QStringLiteral("您是否要删除80000002的信息？"));
+    QVERIFY(deleteExchange(*t, clock, rows.front(), kOp, true).ok());
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM CentExchangeRecord")), 1);
+    QCOMPARE(points(*t, kPointsCard), 60.0);
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM SysLog WHERE log_type = "
+                                      "'删除积分兑换信息 会员卡:80000002 积分:30 兑换:矿泉水'")),
+             1);
+
+    StoreRequest store;
+    store.holder = kCard;
+    store.item = QStringLiteral("球杆");
+    store.box = storageBoxes(*t).value(0);
+    store.operatorName = kOp;
+    QVERIFY(storeGoods(*t, clock, store).ok);
+    const StorageRow stored = storageRows(*t, kCard, true).front();
+    ReleaseRequest release;
+    release.holder = kCard;
+    release.item = store.item;
+    release.password = kPassword;
+    QVERIFY(releaseGoods(*t, clock, release).ok);
+    // Shown as stored, taken out meanwhile: not deleted as if still stored.
+    QCOMPARE(deleteStorageRow(*t, clock, stored, kOp, true).message, QStringLiteral("对不起，此记录已经不存在！"));
+    const StorageRow taken = storageRows(*t, kCard, false).front();
+    QVERIFY(deleteStorageRow(*t, clock, taken, kOp, true).ok());
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM GuestStoreRecord")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRecharge)

@@ -368,6 +368,14 @@ void TestRechargeDialogs::exchange()
     TCentExRecordInfF list(ctx());
     QCOMPARE(column(list.grid(), 2), QStringList{QStringLiteral("可乐")});
     QCOMPARE(column(list.grid(), 5), QStringList{QStringLiteral("70")});
+    list.grid()->selectRow(0);
+    {
+        Boxes boxes({0});
+        list.remove();
+        QCOMPARE(boxes.texts.value(0), QStringLiteral("您是否要删除80000002的信息？"));
+    }
+    QCOMPARE(list.grid()->rowCount(), 0);
+    QCOMPARE(t_->db().scalar(QStringLiteral("SELECT M_JF FROM Member WHERE M_id = '80000002'")).toDouble(), 70.0);
 }
 
 void TestRechargeDialogs::storeAndTakeOut()

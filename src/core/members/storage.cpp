@@ -5,6 +5,7 @@
 #include "common/logs.h"
 #include "data/db.h"
 #include "members/cardcheck.h"
+#include "members/onerow.h"
 
 namespace lanvira {
 
@@ -136,6 +137,26 @@ std::vector<StorageRow> storageRows(Db &db, const QString &holder, bool storedOn
     while (q.next())
         rows.push_back({q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5), q.text(6), q.text(7)});
     return rows;
+}
+
+AdminOutcome deleteStorageRow(Db &db, const Clock &clock, const StorageRow &row, const QString &operatorName,
+                              bool confirmed)
+{
+    if (!confirmed)
+        return maintenance::question(QStringLiteral("您是否要删除") + row.holder + QStringLiteral("寄存的") + row.item +
+                                     QStringLiteral("的信息？"));
+    Transaction tx(db);
+    // The state is part of the match: a row taken out meanwhile is not deleted as stored.
+    if (deleteOneRow(db, QStringLiteral("GuestStoreRecord"),
+                     QStringLiteral("M_id = :v1 AND GS_StoreGoods = :v2 AND GS_BoxId = :v3 AND GS_StoreTime = :v4 "
+                                    "AND GS_State = :v5"),
+                     {row.holder, row.item, row.box, row.storedAt, row.state}) != 1)
+        return maintenance::refused(QStringLiteral("对不起，此记录已经不存在！"));
+    writeSysLog(db, clock, operatorName,
+                QStringLiteral("删除删除物品寄存信息 ") + row.holder + QStringLiteral(" 寄存商品:") + row.item +
+                    QStringLiteral(" 储物柜:") + row.box + QStringLiteral(" 状态：") + row.state);
+    tx.commit();
+    return maintenance::done(QString());
 }
 
 } // namespace lanvira

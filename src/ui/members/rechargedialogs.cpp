@@ -632,7 +632,7 @@ TCentExRecordInfF::TCentExRecordInfF(ListContext context, std::shared_ptr<Filter
                      listDef.title = QStringLiteral("积分兑换管理");
                      listDef.exportTitle = QStringLiteral("积分兑换清单");
                      listDef.module = kExchangeModule;
-                     listDef.actions = RecordList::Add | RecordList::Export;
+                     listDef.actions = RecordList::Add | RecordList::Delete | RecordList::Export;
                      listDef.addCaption = QStringLiteral("新建");
                      listDef.loadOnCreate = false;
                      listDef.doubleClickModifies = false;
@@ -647,13 +647,24 @@ TCentExRecordInfF::TCentExRecordInfF(ListContext context, std::shared_ptr<Filter
                          QList<ListRow> out;
                          if (!filters->from)
                              return out;
-                         int n = 0;
                          for (const ExchangeRow &r : exchangeRows(context.db, filters->from->date(),
                                                                   filters->to->date(),
                                                                   filters->memberClass->currentText()))
-                             out << ListRow{++n, {r.card, r.points, r.goods, r.date, r.time, r.pointsLeft,
-                                                  r.operatorName}};
+                             out << ListRow{QVariantList{r.card, r.points, r.goods, r.date, r.time, r.operatorName},
+                                            {r.card, r.points, r.goods, r.date.left(10), r.time, r.pointsLeft,
+                                             r.operatorName}};
                          return out;
+                     };
+                     listDef.remove = [context](const QVariant &key, bool confirmed) {
+                         const QVariantList k = key.toList();
+                         ExchangeRow row;
+                         row.card = k.value(0).toString();
+                         row.points = k.value(1).toDouble();
+                         row.goods = k.value(2).toString();
+                         row.date = k.value(3).toString();
+                         row.time = k.value(4).toString();
+                         row.operatorName = k.value(5).toString();
+                         return deleteExchange(context.db, context.clock, row, context.session.operatorName, confirmed);
                      };
                      listDef.edit = [context](QWidget *p, const QVariant &) {
                          TCentExRecordF dialog(context, p);
@@ -765,7 +776,7 @@ TGuestStoreRecordInfF::TGuestStoreRecordInfF(ListContext context, std::shared_pt
                      listDef.title = QStringLiteral("物品寄存管理");
                      listDef.exportTitle = QStringLiteral("物品寄存清单");
                      listDef.module = kStorageModule;
-                     listDef.actions = RecordList::Add | RecordList::Export;
+                     listDef.actions = RecordList::Add | RecordList::Delete | RecordList::Export;
                      listDef.addCaption = QStringLiteral("新建");
                      listDef.loadOnCreate = false;
                      listDef.doubleClickModifies = false;
@@ -778,9 +789,20 @@ TGuestStoreRecordInfF::TGuestStoreRecordInfF(ListContext context, std::shared_pt
                          if (!filters->holder)
                              return out;
                          for (const StorageRow &r : storageRows(context.db, filters->holder->text(), true))
-                             out << ListRow{QStringList{r.holder, r.item, r.memo},
+                             out << ListRow{QStringList{r.holder, r.item, r.memo, r.box, r.storedAt, r.state},
                                             {r.holder, r.item, r.box, r.storedAt, r.lastOperator, r.state, r.memo}};
                          return out;
+                     };
+                     listDef.remove = [context](const QVariant &key, bool confirmed) {
+                         const QStringList k = key.toStringList();
+                         StorageRow row;
+                         row.holder = k.value(0);
+                         row.item = k.value(1);
+                         row.box = k.value(3);
+                         row.storedAt = k.value(4);
+                         row.state = k.value(5);
+                         return deleteStorageRow(context.db, context.clock, row, context.session.operatorName,
+                                                 confirmed);
                      };
                      listDef.edit = [context](QWidget *p, const QVariant &) {
                          TGuestStoreRecordF dialog(context, p);
@@ -810,7 +832,7 @@ TGuestStoreRecordInfF::TGuestStoreRecordInfF(ListContext context, std::shared_pt
 void TGuestStoreRecordInfF::takeOut(const QVariant &key)
 {
     const QStringList row = key.toStringList();
-    if (row.size() != 3)
+    if (row.size() < 3)
         return;
     ReleaseRequest r;
     r.holder = row.at(0);
