@@ -103,6 +103,7 @@ private Q_SLOTS:
     void storeAndRelease();
     void walkInGuest();
     void deleteOneRecord();
+    void modifyStoredRow();
 };
 
 void TestRecharge::pointsOfAClass_data()
@@ -594,6 +595,45 @@ void TestRecharge::deleteOneRecord()
     const StorageRow taken = storageRows(*t, kCard, false).front();
     QVERIFY(deleteStorageRow(*t, clock, taken, kOp, true).ok());
     QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM GuestStoreRecord")), 0);
+}
+
+void TestRecharge::modifyStoredRow()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    FixedClock clock(at(20, 0));
+    const QStringList boxes = storageBoxes(*t);
+    StoreRequest store;
+    store.holder = QStringLiteral("王先生");
+    store.item = QStringLiteral("球服");
+    store.box = boxes.value(0);
+    store.memo = QStringLiteral("车牌尾号？8848");
+    store.operatorName = kOp;
+    QVERIFY(storeGoods(*t, clock, store).ok);
+    clock.set(at(20, 1)); // an identical twin a minute later stays as it is
+    QVERIFY(storeGoods(*t, clock, store).ok);
+    const StorageRow first = storageRows(*t, store.holder, true).back();
+    QCOMPARE(first.storedAt, QStringLiteral("2026-12-16 20:00:00"));
+
+    StoreRequest change = store;
+    change.box = boxes.value(1);
+    change.memo = QString();
+    change.operatorName = QStringLiteral("小张");
+    QCOMPARE(modifyStorageRow(*t, clock, first, change).message, storagemsg::WalkInQuestion);
+    change.memo = QStringLiteral("生日？0101");
+    QVERIFY(modifyStorageRow(*t, clock, first, change).ok);
+    QCOMPARE(rowTexts(*t, QStringLiteral("SELECT GS_StoreTime, GS_BoxId, GS_Memo, GS_LastOp FROM GuestStoreRecord "
+                                         "ORDER BY GS_StoreTime")),
+             (QStringList{QStringLiteral("2026-12-16 20:00:00|") + boxes.value(1) + QStringLiteral("|生日？0101|小张"),
+                          QStringLiteral("2026-12-16 20:01:00|") + boxes.value(0) + QStringLiteral("|车牌尾号？8848|Admin")}));
+    // Once taken out a row is no longer changed.
+    ReleaseRequest release;
+    release.holder = store.holder;
+    release.item = store.item;
+    release.memoConfirmed = true;
+    QVERIFY(releaseGoods(*t, clock, release).ok);
+    StorageRow moved = first;
+    moved.box = boxes.value(1);
+    QCOMPARE(modifyStorageRow(*t, clock, moved, change).message, storagemsg::NothingStored);
 }
 
 QTEST_GUILESS_MAIN(TestRecharge)

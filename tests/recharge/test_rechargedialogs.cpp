@@ -424,6 +424,15 @@ void TestRechargeDialogs::storeAndTakeOut()
     list.refresh();
     QCOMPARE(list.grid()->rowCount(), 1);
     {
+        // 修改 opens the storage dialog on the row, the holder shown only.
+        list.grid()->selectRow(0);
+        TGuestStoreRecordF editor(ctx(), nullptr,
+                                  storageRows(t_->db(), QStringLiteral("王先生"), true).front());
+        QCOMPARE(text(&editor, QStringLiteral("Edt_CN")), QStringLiteral("王先生"));
+        QVERIFY(child<QLineEdit>(&editor, QStringLiteral("Edt_CN"))->isReadOnly());
+        QCOMPARE(modalOpenedBy([&] { list.modify(); }).name, QStringLiteral("TGuestStoreRecordF"));
+    }
+    {
         Boxes boxes({1}); // 否: the guest did not answer rightly
         list.takeOut(list.grid()->keyOfRow(0));
         QCOMPARE(boxes.texts, QStringList{storagemsg::memoQuestion(QStringLiteral("车牌尾号？8848"))});

@@ -699,7 +699,8 @@ TCentExRecordInfF::TCentExRecordInfF(ListContext context, std::shared_ptr<Filter
 // ---------------------------------------------------------------------------------------
 // Guest storage
 
-TGuestStoreRecordF::TGuestStoreRecordF(ListContext context, QWidget *parent) : QDialog(parent), ctx_(context)
+TGuestStoreRecordF::TGuestStoreRecordF(ListContext context, QWidget *parent, std::optional<StorageRow> editing)
+    : QDialog(parent), ctx_(context), editing_(std::move(editing))
 {
     setObjectName(QStringLiteral("TGuestStoreRecordF"));
     setWindowTitle(QStringLiteral("物品寄存"));
@@ -725,6 +726,14 @@ TGuestStoreRecordF::TGuestStoreRecordF(ListContext context, QWidget *parent) : Q
     layout->addLayout(form);
     layout->addWidget(hint);
     layout->addLayout(buttonRow({ok, close}));
+    if (editing_) {
+        holder_->setText(editing_->holder);
+        holder_->setReadOnly(true);
+        item_->setCurrentText(editing_->item);
+        box_->setCurrentText(editing_->box);
+        memo_->setText(editing_->memo);
+        ok->setText(QStringLiteral("修改"));
+    }
     installFormBehaviour(this)->onEnter(memo_, [this] { store(); });
     connect(ok, &QPushButton::clicked, this, &TGuestStoreRecordF::store);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -745,7 +754,8 @@ void TGuestStoreRecordF::store()
     r.box = box_->currentText();
     r.memo = memo_->text();
     r.operatorName = ctx_.session.operatorName;
-    const StorageOutcome out = storeGoods(ctx_.db, ctx_.clock, r);
+    const StorageOutcome out =
+        editing_ ? modifyStorageRow(ctx_.db, ctx_.clock, *editing_, r) : storeGoods(ctx_.db, ctx_.clock, r);
     if (!out.ok) {
         warn(this, out.message);
         (out.focusField == storagefield::Memo   ? static_cast<QWidget *>(memo_)
@@ -776,7 +786,7 @@ TGuestStoreRecordInfF::TGuestStoreRecordInfF(ListContext context, std::shared_pt
                      listDef.title = QStringLiteral("物品寄存管理");
                      listDef.exportTitle = QStringLiteral("物品寄存清单");
                      listDef.module = kStorageModule;
-                     listDef.actions = RecordList::Add | RecordList::Delete | RecordList::Export;
+                     listDef.actions = RecordList::Add | RecordList::Modify | RecordList::Delete | RecordList::Export;
                      listDef.addCaption = QStringLiteral("新建");
                      listDef.loadOnCreate = false;
                      listDef.doubleClickModifies = false;
@@ -804,8 +814,14 @@ TGuestStoreRecordInfF::TGuestStoreRecordInfF(ListContext context, std::shared_pt
                          return deleteStorageRow(context.db, context.clock, row, context.session.operatorName,
                                                  confirmed);
                      };
-                     listDef.edit = [context](QWidget *p, const QVariant &) {
-                         TGuestStoreRecordF dialog(context, p);
+                     listDef.edit = [context](QWidget *p, const QVariant &key) {
+                         std::optional<StorageRow> editing;
+                         if (key.isValid()) {
+                             const QStringList k = key.toStringList();
+                             editing = StorageRow{k.value(0), k.value(1), k.value(3), k.value(4), QString(),
+                                                  QString(), k.value(5), k.value(2)};
+                         }
+                         TGuestStoreRecordF dialog(context, p, editing);
                          dialog.exec();
                      };
                      return listDef;

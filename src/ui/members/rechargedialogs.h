@@ -7,6 +7,7 @@
 
 #include "common/recordlist.h"
 #include "members/recharge.h"
+#include "members/storage.h"
 
 #include <QDialog>
 #include <functional>
@@ -153,11 +154,13 @@ private:
 class TGuestStoreRecordF : public QDialog {
     Q_OBJECT
 public:
-    TGuestStoreRecordF(ListContext context, QWidget *parent = nullptr);
+    // With `editing`, the row's item, locker and memo are changed (the holder stays).
+    TGuestStoreRecordF(ListContext context, QWidget *parent = nullptr, std::optional<StorageRow> editing = {});
     void store();
 
 private:
     ListContext ctx_;
+    std::optional<StorageRow> editing_;
     QLineEdit *holder_ = nullptr;
     QComboBox *item_ = nullptr;
     QComboBox *box_ = nullptr;
