@@ -13,5 +13,7 @@ void registerMemberCommands(TMainForm &window, DeskContext &context);       // m
 void registerShiftCommands(TMainForm &window, DeskContext &context);        // shift/shiftcommands.cpp
 void registerSettingsCommands(TMainForm &window, DeskContext &context);     // settings/settingscommands.cpp
 void registerOrderCommands(TMainForm &window, DeskContext &context);        // orders/ordercommands.cpp
+void registerMoveCommands(TMainForm &window, DeskContext &context);         // moves/movecommands.cpp
+void registerSyncWorker(TMainForm &window, DeskContext &context);           // sync/syncregistration.cpp
 
 } // namespace lanvira::ui

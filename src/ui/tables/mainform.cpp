@@ -258,6 +258,8 @@ void TMainForm::registerPartCommands()
     registerShiftCommands(*this, ctx_);
     registerSettingsCommands(*this, ctx_);
     registerOrderCommands(*this, ctx_);
+    registerMoveCommands(*this, ctx_);
+    registerSyncWorker(*this, ctx_);
 }
 
 void TMainForm::buildMenus()
