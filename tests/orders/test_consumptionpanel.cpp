@@ -283,6 +283,8 @@ void TestConsumptionPanel::orderBatchAndReturn()
     QCOMPARE(batch->nameBox()->text(), kCola);
     QCOMPARE(batch->quantityBox()->value(), 1);
     QCOMPARE(column(batch->grid(), 0), QStringList{kCola});
+    if (const QByteArray shots = qgetenv("LANVIRA_SCREENSHOT_DIR"); !shots.isEmpty())
+        batch->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("batch-dialog.png")));
     batch->quantityBox()->setValue(3);
     batch->consume();
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("批量消费录入成功！")});
@@ -342,6 +344,8 @@ void TestConsumptionPanel::endServiceAndCommission()
     chooseLine(p, kCoach);
     QVERIFY(p->action(consumemenu::Commission)->isEnabled());
     whenShown<TTcSetF>([](TTcSetF *dialog) {
+        if (const QByteArray shots = qgetenv("LANVIRA_SCREENSHOT_DIR"); !shots.isEmpty())
+            dialog->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("commission-dialog.png")));
         QCOMPARE(dialog->grid()->rowCount(), 2); // the line and the empty last row
         QCOMPARE(dialog->personBox()->count(), 2);
         dialog->personBox()->setCurrentIndex(1);

@@ -253,6 +253,8 @@ QAction *TConsumptionPanel::action(const QString &entry) const
 
 void TConsumptionPanel::followBoard()
 {
+    // A desk without the board (a storekeeper's) has nothing to show here.
+    setVisible(window_.boardShown());
     const BoardRow *row = window_.board()->selectedRow();
     current_ = window_.currentObject();
     const bool running = row && row->hasPlay && (current_.stateText == kInUse || current_.stateText == kPaused);

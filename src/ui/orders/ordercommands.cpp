@@ -15,8 +15,6 @@ void registerOrderCommands(TMainForm &window, DeskContext &context)
     window.setLowerPanel(panel);
     // The board says when its rows or its selection changed (every refresh included).
     QObject::connect(window.boardPanel(), &BoardPanel::changed, panel, &TConsumptionPanel::followBoard);
-    // A storekeeper's or back-office desk has no board: the panel has nothing to follow.
-    panel->setVisible(window.boardShown());
 }
 
 } // namespace lanvira::ui
