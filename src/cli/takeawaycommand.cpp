@@ -372,6 +372,70 @@ int runTakeAwayReturn(const QStringList &arguments)
     return kExitOk;
 }
 
+int runTakeAwayCharge(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("receipt"), QStringLiteral("The ordering-station order to charge."),
+                      QStringLiteral("NO")});
+    parser.addOption({QStringLiteral("list"), QStringLiteral("List the orders waiting to be charged instead.")});
+    parser.addOption({QStringLiteral("operator"), QStringLiteral("Operator (default Admin)."), QStringLiteral("NAME"),
+                      QStringLiteral("Admin")});
+    parser.addOption({QStringLiteral("at"), QStringLiteral("Charge at this moment (default: now)."),
+                      QStringLiteral("yyyy-MM-dd HH:mm:ss")});
+    if (!parseCommandLine(parser, arguments,
+                          QStringLiteral("Charges an order entered at an ordering station as the take-away window's "
+                                         "second tab does (its goods taken from the bar, then issued by the bar), "
+                                         "or lists the orders waiting; JSON out.")))
+        return kExitUsage;
+    const bool list = parser.isSet(QStringLiteral("list"));
+    QString receipt;
+    if (!list && !requiredOption(parser, QStringLiteral("receipt"), &receipt))
+        return kExitUsage;
+    QDateTime at;
+    if (!parseMoment(parser, &at))
+        return kExitUsage;
+    auto db = openDatabase(dataFolderFrom(parser));
+    if (!db)
+        return kExitFailed;
+    try {
+        const auto seller = lookUpSeller(*db, parser.value(QStringLiteral("operator")));
+        if (!seller)
+            return kExitUsage;
+        if (list) {
+            QJsonArray orders;
+            for (const StationOrder &o : stationOrders(*db, seller->bar))
+                orders.append(QJsonObject{{QStringLiteral("receipt"), o.receipt},
+                                          {QStringLiteral("count"), o.count},
+                                          {QStringLiteral("amount"), o.amount},
+                                          {QStringLiteral("orderedBy"), o.orderedBy},
+                                          {QStringLiteral("commissionPerson"), o.commissionPerson}});
+            printOut(QString::fromUtf8(QJsonDocument(orders).toJson(QJsonDocument::Compact)));
+            return kExitOk;
+        }
+        CommandClock clock(at);
+        const ChargeOutcome out =
+            chargeStationOrder(*db, clock, receipt.trimmed(), seller->bar, seller->name, seller->zeroStockAllowed);
+        if (!out.ok) {
+            printError(out.message);
+            return kExitFailed;
+        }
+        QJsonArray moves;
+        for (const StockMove &m : out.moves)
+            moves.append(QJsonObject{{QStringLiteral("goods"), m.goods},
+                                     {QStringLiteral("before"), m.before},
+                                     {QStringLiteral("after"), m.after}});
+        printOut(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("receipt"), receipt.trimmed()},
+                                                             {QStringLiteral("amount"), out.amount},
+                                                             {QStringLiteral("stock"), moves},
+                                                             {QStringLiteral("message"), out.message}})
+                                       .toJson(QJsonDocument::Compact)));
+    } catch (const DbError &e) {
+        printError(QStringLiteral("database error: %1").arg(e.message()));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
 } // namespace
 } // namespace lanvira::cli
 
@@ -380,3 +444,6 @@ LANVIRA_CLI_COMMAND(takeaway, "takeaway", QStringLiteral("Sell goods over the co
 LANVIRA_CLI_COMMAND(takeawayReturn, "takeaway-return",
                     QStringLiteral("Take goods of a take-away receipt back (within 4 hours)"),
                     lanvira::cli::runTakeAwayReturn)
+LANVIRA_CLI_COMMAND(takeawayCharge, "takeaway-charge",
+                    QStringLiteral("Charge an order from an ordering station, or list those waiting"),
+                    lanvira::cli::runTakeAwayCharge)

@@ -1,6 +1,9 @@
 // lanvira-admin takeaway and takeaway-return run as programs against a demo data folder:
 // two drinks for cash and one by card, a return with a supervisor, stock and card balance
 // following exactly; refusals with status 1 and bad usage with 2.
+#include "data/datafolder.h"
+#include "data/db.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +37,7 @@ class TestTakeAwayCommands : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void sellAndReturn();
+    void chargeAnOrder();
     void refusedOrBadUsage_data();
     void refusedOrBadUsage();
 
@@ -103,6 +107,37 @@ void TestTakeAwayCommands::sellAndReturn()
     QCOMPARE(back.json.value(QStringLiteral("countLeft")).toDouble(), 0.0);
     QCOMPARE(colaAtBar(), 22.0);
     QCOMPARE(balance(), 500.0);
+}
+
+void TestTakeAwayCommands::chargeAnOrder()
+{
+    {
+        // An ordering station writes its order straight into the database.
+        lanvira::DbConfig config;
+        config.sqlitePath = lanvira::DataFolder(home_.path()).sqliteDatabase();
+        auto db = lanvira::Db::open(config);
+        db->execute(QStringLiteral("INSERT INTO OutSaleRecord (OS_ID, CM_Name, OS_SaleCount, OS_SalePrice, OS_Fee, "
+                                   "OS_Time, OS_OP, OS_TCR, OS_TCE, OS_TC, OS_State, OS_Barcounter, OS_MID) VALUES "
+                                   "('WM00920261216203000', '可乐', 3, 5, 0, '2026-12-16 20:30:00', '点单机', '小李', "
+                                   "0, 0, -1, '吧台', '')"));
+    }
+    const double stock = colaAtBar();
+    QProcess p;
+    p.start(QStringLiteral(LANVIRA_ADMIN), with({QStringLiteral("takeaway-charge"), QStringLiteral("--list")}));
+    p.waitForFinished(60000);
+    const QJsonArray waiting = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(waiting.at(0).toObject().value(QStringLiteral("amount")).toDouble(), 15.0);
+    const Run charged = runAdmin(with({QStringLiteral("takeaway-charge"), QStringLiteral("--receipt"),
+                                       QStringLiteral("WM00920261216203000"), QStringLiteral("--at"),
+                                       QStringLiteral("2026-12-16 20:40:00")}));
+    QVERIFY2(charged.exitCode == 0, qPrintable(charged.err));
+    QCOMPARE(charged.json.value(QStringLiteral("amount")).toDouble(), 15.0);
+    QCOMPARE(colaAtBar(), stock - 3);
+    const Run again = runAdmin(with({QStringLiteral("takeaway-charge"), QStringLiteral("--receipt"),
+                                     QStringLiteral("WM00920261216203000")}));
+    QCOMPARE(again.exitCode, 1);
+    QCOMPARE(colaAtBar(), stock - 3);
 }
 
 void TestTakeAwayCommands::refusedOrBadUsage_data()

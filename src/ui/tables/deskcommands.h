@@ -15,5 +15,6 @@ void registerSettingsCommands(TMainForm &window, DeskContext &context);     // s
 void registerOrderCommands(TMainForm &window, DeskContext &context);        // orders/ordercommands.cpp
 void registerMoveCommands(TMainForm &window, DeskContext &context);         // moves/movecommands.cpp
 void registerSyncWorker(TMainForm &window, DeskContext &context);           // sync/syncregistration.cpp
+void registerTakeAwayCommands(TMainForm &window, DeskContext &context);     // takeaway/takeawaycommands.cpp
 
 } // namespace lanvira::ui

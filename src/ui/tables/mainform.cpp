@@ -215,6 +215,7 @@ void TMainForm::buildStatusBar()
         bar->addWidget(value);
         status_.insert(caption, value);
         status_.insert(QStringLiteral("caption:") + caption, title);
+        statusInsertAt_ += 2;
     };
     add(kStatusCompany);
     add(kStatusOperator);
@@ -260,6 +261,7 @@ void TMainForm::registerPartCommands()
     registerOrderCommands(*this, ctx_);
     registerMoveCommands(*this, ctx_);
     registerSyncWorker(*this, ctx_);
+    registerTakeAwayCommands(*this, ctx_);
 }
 
 void TMainForm::buildMenus()
@@ -494,6 +496,11 @@ void TMainForm::setLowerPanel(QWidget *panel)
     lowerSplit_->addWidget(panel);
     lowerSplit_->setStretchFactor(0, 3);
     lowerSplit_->setStretchFactor(1, 2);
+}
+
+void TMainForm::addStatusWidget(QWidget *widget)
+{
+    statusBar()->insertWidget(statusInsertAt_++, widget);
 }
 
 void TMainForm::setRoundsDialog(std::function<bool(QWidget *, const BoardRow &)> dialog)
