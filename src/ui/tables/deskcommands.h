@@ -13,5 +13,6 @@ void registerMemberCommands(TMainForm &window, DeskContext &context);       // m
 void registerShiftCommands(TMainForm &window, DeskContext &context);        // shift/shiftcommands.cpp
 void registerSettingsCommands(TMainForm &window, DeskContext &context);     // settings/settingscommands.cpp
 void registerMoveCommands(TMainForm &window, DeskContext &context);         // moves/movecommands.cpp
+void registerReminderCommands(TMainForm &window, DeskContext &context);     // reminders/remindercommands.cpp
 
 } // namespace lanvira::ui

@@ -208,6 +208,7 @@ void TMainForm::buildStatusBar()
         value->setMinimumWidth(60);
         bar->addWidget(title);
         bar->addWidget(value);
+        statusWidgets_ += 2;
         status_.insert(caption, value);
         status_.insert(QStringLiteral("caption:") + caption, title);
     };
@@ -253,6 +254,7 @@ void TMainForm::registerPartCommands()
     registerShiftCommands(*this, ctx_);
     registerSettingsCommands(*this, ctx_);
     registerMoveCommands(*this, ctx_);
+    registerReminderCommands(*this, ctx_);
 }
 
 void TMainForm::buildMenus()
@@ -480,6 +482,16 @@ void TMainForm::addCommand(const QString &name, std::function<void()> run)
 {
     dispatcher_.add(name, std::move(run));
     updateCommandStates();
+}
+
+void TMainForm::addStatusPanel(QWidget *panel)
+{
+    statusBar()->insertWidget(statusWidgets_++, panel);
+}
+
+QGroupBox *TMainForm::reminderGroup() const
+{
+    return leftPanel_->reminderGroup();
 }
 
 void TMainForm::setRoundsDialog(std::function<bool(QWidget *, const BoardRow &)> dialog)

@@ -84,6 +84,10 @@ public:
     QTreeWidget *pendingIssueList() const { return pendingIssues_; }
     // The value label of a status-bar panel by its caption ("当前对象" …); null when none.
     QLabel *statusPanel(const QString &caption) const { return status_.value(caption); }
+    // A panel of a part in the status bar, after those of the frame and before the product name.
+    void addStatusPanel(QWidget *panel);
+    // The left panel's notice group "到时提醒：" (hidden while it has nothing to show).
+    QGroupBox *reminderGroup() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -133,6 +137,7 @@ private:
     QList<QPair<ShellCommand, QAction *>> commandActions_;
     QList<QPair<ShellCommand, QAbstractButton *>> commandButtons_;
     QHash<QString, QLabel *> status_;
+    int statusWidgets_ = 0; // widgets before the product name
     FaultTray *tray_ = nullptr;
 
     QTimer clockTimer_;
