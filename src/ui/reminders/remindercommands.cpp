@@ -17,7 +17,7 @@ void registerReminderCommands(TMainForm &window, DeskContext &context)
         dialog.exec();
     });
     auto *watch = new ReminderWatch(window, context);
-    window.addStatusPanel(watch->animation());
+    window.addStatusWidget(watch->animation());
     // The roles are laid out after the parts have registered: the watch runs where the board does.
     TMainForm *w = &window;
     QTimer::singleShot(0, watch, [w, watch] {

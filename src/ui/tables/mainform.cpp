@@ -208,9 +208,9 @@ void TMainForm::buildStatusBar()
         value->setMinimumWidth(60);
         bar->addWidget(title);
         bar->addWidget(value);
-        statusWidgets_ += 2;
         status_.insert(caption, value);
         status_.insert(QStringLiteral("caption:") + caption, title);
+        statusInsertAt_ += 2;
     };
     add(kStatusCompany);
     add(kStatusOperator);
@@ -255,6 +255,8 @@ void TMainForm::registerPartCommands()
     registerSettingsCommands(*this, ctx_);
     registerMoveCommands(*this, ctx_);
     registerReminderCommands(*this, ctx_);
+    registerSyncWorker(*this, ctx_);
+    registerTakeAwayCommands(*this, ctx_);
 }
 
 void TMainForm::buildMenus()
@@ -484,14 +486,14 @@ void TMainForm::addCommand(const QString &name, std::function<void()> run)
     updateCommandStates();
 }
 
-void TMainForm::addStatusPanel(QWidget *panel)
-{
-    statusBar()->insertWidget(statusWidgets_++, panel);
-}
-
 QGroupBox *TMainForm::reminderGroup() const
 {
     return leftPanel_->reminderGroup();
+}
+
+void TMainForm::addStatusWidget(QWidget *widget)
+{
+    statusBar()->insertWidget(statusInsertAt_++, widget);
 }
 
 void TMainForm::setRoundsDialog(std::function<bool(QWidget *, const BoardRow &)> dialog)

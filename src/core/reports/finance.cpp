@@ -1,0 +1,594 @@
+#include "reports/finance.h"
+
+#include "common/timetext.h"
+#include "data/db.h"
+#include "reports/sqlfilter.h"
+#include "reports/xlsxexport.h"
+
+#include <QHash>
+#include <QLocale>
+#include <cmath>
+
+namespace lanvira {
+namespace {
+
+const QString kFree = QStringLiteral("免单结账");
+const QString kSpecial = QStringLiteral("特殊结账");
+const QString kNoMember = QStringLiteral("非会员");
+
+// A play record that is not part of another one's bill.
+const QString kNoParent = QStringLiteral("(p_parentid IS NULL OR p_parentid = '0' OR p_parentid = '')");
+// A take-away line paid by card.
+const QString kCardLine = QStringLiteral("(OS_MID IS NOT NULL AND OS_MID <> '')");
+
+// " AND column >= :a AND column <= :b" on date-time texts.
+QString periodClause(SqlParts &p, const QString &column, const FinancePeriod &period)
+{
+    return QStringLiteral(" AND %1 >= %2 AND %1 <= %3")
+        .arg(column, p.bind(dateTimeText(period.start)), p.bind(dateTimeText(period.end)));
+}
+
+// "column = :c" under a cashier filter, "1 = 1" without one.
+QString cashierCondition(SqlParts &p, const QString &column, const FinancePeriod &period)
+{
+    if (!period.filtered())
+        return QStringLiteral("1 = 1");
+    return column + QStringLiteral(" = ") + p.bind(period.cashier);
+}
+
+// The moment of a recharge: R_date holds the day and sometimes the time, R_time the time.
+const QString kRechargeMoment = QStringLiteral(
+    "(CASE WHEN LENGTH(R_date) >= 19 AND SUBSTR(R_date, 12, 8) <> '00:00:00' THEN SUBSTR(R_date, 1, 19) "
+    "ELSE SUBSTR(R_date, 1, 10) || ' ' || COALESCE(NULLIF(R_time, ''), '00:00:00') END)");
+
+// R_date's day range first (so that an index can help), then the moment itself.
+QString rechargePeriodClause(SqlParts &p, const FinancePeriod &period)
+{
+    QString sql = QStringLiteral(" AND R_date >= %1 AND R_date < %2")
+                      .arg(p.bind(dateText(period.start.date())), p.bind(dateText(period.end.date().addDays(1))));
+    sql += periodClause(p, kRechargeMoment, period);
+    return sql;
+}
+
+QString sumWhen(const QString &condition, const QString &value)
+{
+    return QStringLiteral("COALESCE(SUM(CASE WHEN %1 THEN %2 ELSE 0 END), 0)").arg(condition, value);
+}
+
+QStringList column0(Db &db, const QString &sql, const QVariantList &params = {})
+{
+    QStringList out;
+    Query q = db.exec(sql, params);
+    while (q.next())
+        out << q.text(0);
+    return out;
+}
+
+QHash<QString, double> sumsBy(Db &db, const SqlParts &p)
+{
+    QHash<QString, double> out;
+    Query q = db.exec(p.sql, p.params);
+    while (q.next())
+        out[q.text(0)] += q.number(1);
+    return out;
+}
+
+CategoryNode leaf(const QString &label, double value)
+{
+    return CategoryNode{label, value, {}};
+}
+
+CategoryNode group(const QString &label, QList<CategoryNode> children = {})
+{
+    return CategoryNode{label, std::nullopt, std::move(children)};
+}
+
+CategoryNode perName(const QString &label, const QStringList &names, const QHash<QString, double> &sums)
+{
+    CategoryNode g = group(label);
+    for (const QString &name : names)
+        g.children << leaf(name, sums.value(name));
+    return g;
+}
+
+void collect(const CategoryNode &node, const QStringList &ancestors, QList<PlacedNode> &out)
+{
+    out << PlacedNode{&node, ancestors};
+    QStringList below = ancestors;
+    below << node.label;
+    for (const CategoryNode &child : node.children)
+        collect(child, below, out);
+}
+
+void rollUpNode(CategoryNode &node, bool isRoot)
+{
+    if (node.children.isEmpty()) {
+        if (!isRoot && !node.value)
+            node.value = 0.0; // an empty group counts 0
+        return;
+    }
+    double sum = 0;
+    for (CategoryNode &child : node.children) {
+        rollUpNode(child, false);
+        sum += child.value.value_or(0);
+    }
+    node.value = isRoot ? std::nullopt : std::optional<double>(sum);
+}
+
+QString parentPathOf(const QStringList &ancestors)
+{
+    return ancestors.isEmpty() ? QStringLiteral("0") : ancestors.join(kPathSeparator);
+}
+
+} // namespace
+
+QString shortestNumberText(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+FinanceFigures financeFigures(Db &db, const FinancePeriod &period)
+{
+    FinanceFigures f;
+    {
+        SqlParts p;
+        const QString settled = QStringLiteral("P_State IN (1, 3) AND ") + kNoParent;
+        const QString discount =
+            QStringLiteral("COALESCE(P_YS, 0) - COALESCE(P_KNKC, 0) - COALESCE(P_XJZF, 0)");
+        p.sql = QStringLiteral("SELECT ") + sumWhen(settled, QStringLiteral("P_BaseFee")) + QStringLiteral(", ") +
+                sumWhen(settled, QStringLiteral("P_GoodsFee")) + QStringLiteral(", ") +
+                sumWhen(settled, QStringLiteral("P_ServicesFee")) + QStringLiteral(", ") +
+                sumWhen(settled, QStringLiteral("P_RentFee")) + QStringLiteral(", ") +
+                sumWhen(settled, QStringLiteral("P_XJZF")) + QStringLiteral(", ") +
+                sumWhen(settled, QStringLiteral("P_KNKC")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("P_State IN (1, 3) AND P_DisCountType = '免单结账'"), discount) +
+                QStringLiteral(", ") +
+                sumWhen(QStringLiteral("P_State IN (1, 3) AND P_DisCountType = '特殊结账'"), discount) +
+                QStringLiteral(", ") + sumWhen(QStringLiteral("P_State = 1"), QStringLiteral("1")) +
+                QStringLiteral(", ") +
+                sumWhen(QStringLiteral("P_State = 1 AND P_DisCountType = '特殊结账'"), QStringLiteral("1")) +
+                QStringLiteral(", ") +
+                sumWhen(QStringLiteral("P_State = 1 AND P_DisCountType = '免单结账'"), QStringLiteral("1")) +
+                QStringLiteral(" FROM PlayRecord WHERE 1 = 1");
+        p.sql += periodClause(p, QStringLiteral("P_CashTime"), period);
+        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("P_CashOp"), period);
+        Query q = db.exec(p.sql, p.params);
+        if (q.next()) {
+            f.base = q.number(0);
+            f.goods = q.number(1);
+            f.services = q.number(2);
+            f.rent = q.number(3);
+            f.tableCash = q.number(4);
+            f.tableCard = q.number(5);
+            f.freeDiscount = q.number(6);
+            f.specialDiscount = q.number(7);
+            f.checkouts = q.integer(8);
+            f.specialCheckouts = q.integer(9);
+            f.freeCheckouts = q.integer(10);
+        }
+    }
+    {
+        SqlParts p;
+        const QString bySfr = cashierCondition(p, QStringLiteral("os_sfr"), period);
+        const QString byOp = cashierCondition(p, QStringLiteral("OS_OP"), period);
+        const QString bySfr2 = cashierCondition(p, QStringLiteral("os_sfr"), period);
+        p.sql = QStringLiteral("SELECT ") + sumWhen(bySfr, QStringLiteral("OS_Fee")) + QStringLiteral(", ") +
+                sumWhen(kCardLine + QStringLiteral(" AND ") + byOp, QStringLiteral("OS_Fee")) +
+                QStringLiteral(", ") +
+                sumWhen(QStringLiteral("NOT ") + kCardLine + QStringLiteral(" AND ") + bySfr2,
+                        QStringLiteral("OS_Fee")) +
+                QStringLiteral(" FROM OutSaleRecord WHERE OS_State = 1");
+        p.sql += periodClause(p, QStringLiteral("OS_Time"), period);
+        Query q = db.exec(p.sql, p.params);
+        if (q.next()) {
+            f.takeAway = q.number(0);
+            f.takeAwayCard = q.number(1);
+            f.takeAwayCash = q.number(2);
+        }
+    }
+    {
+        SqlParts p;
+        p.sql = QStringLiteral("SELECT ") +
+                sumWhen(QStringLiteral("R_InputMoney >= 0"), QStringLiteral("R_InputMoney")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("R_InputMoney >= 0"), QStringLiteral("R_SendMoney")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("R_InputMoney >= 0"), QStringLiteral("R_GiveCent")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("R_SendMoney > 0"), QStringLiteral("1")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("R_GiveCent > 0"), QStringLiteral("1")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("R_InputMoney < 0"), QStringLiteral("R_InputMoney")) +
+                QStringLiteral(" FROM ResultRecord WHERE 1 = 1");
+        p.sql += rechargePeriodClause(p, period);
+        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("R_OP"), period);
+        Query q = db.exec(p.sql, p.params);
+        if (q.next()) {
+            f.topUps = q.number(0);
+            f.giftMoney = q.number(1);
+            f.giftPoints = q.number(2);
+            f.giftMoneyCount = q.integer(3);
+            f.giftPointsCount = q.integer(4);
+            f.corrections = q.number(5);
+        }
+    }
+    // The small counts: one statement each.
+    const auto count = [&db, &period](const QString &table, const QString &timeColumn, const QString &opColumn,
+                                      const QString &extra) {
+        SqlParts p;
+        p.sql = QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + extra;
+        p.sql += periodClause(p, timeColumn, period);
+        p.sql += QStringLiteral(" AND ") + cashierCondition(p, opColumn, period);
+        return db.scalar(p.sql, p.params).toInt();
+    };
+    f.newCards = count(QStringLiteral("Member"), QStringLiteral("M_RecordDate"), QStringLiteral("M_Recorder"),
+                       QStringLiteral("1 = 1"));
+    f.tableChanges = count(QStringLiteral("ChangeTableRecord"), QStringLiteral("ChangeTime"), QStringLiteral("OP"),
+                           QStringLiteral("1 = 1"));
+    f.lostCards = count(QStringLiteral("Memberchange_Log"), QStringLiteral("ML_Date"), QStringLiteral("op_name"),
+                        QStringLiteral("ML_Type LIKE '%冻结'"));
+    {
+        SqlParts p;
+        p.sql = QStringLiteral("SELECT COUNT(DISTINCT pr.P_ID), COALESCE(SUM(d.P_Count), 0) FROM PlayRecord pr "
+                               "JOIN TableConsumerDetail d ON d.P_ID = pr.P_ID WHERE d.p_state = 2 AND "
+                               "d.CM_Name LIKE '%代金券%'");
+        p.sql += periodClause(p, QStringLiteral("pr.P_CashTime"), period);
+        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("pr.P_CashOp"), period);
+        Query q = db.exec(p.sql, p.params);
+        if (q.next()) {
+            f.voucherBills = q.integer(0);
+            f.vouchersUsed = q.number(1);
+        }
+    }
+    return f;
+}
+
+QList<ReportCell> financeReportCells(const FinanceFigures &f, const FinancePeriod &period,
+                                     const QString &loggedInOperator, const QDateTime &now)
+{
+    const QString filter = period.filtered() ? period.cashier : kFinanceAllCashiers;
+    return {
+        {5, 14, filter + QStringLiteral("[") + dateTimeText(period.start) + QStringLiteral("---") +
+                    dateTimeText(period.end) + QStringLiteral("]")},
+        {12, 14, loggedInOperator},
+        {14, 14, dateTimeText(now)},
+        {2, 5, f.totalConsumption()},
+        {4, 5, f.base},
+        {4, 7, f.goods + f.takeAway},
+        {4, 9, f.services},
+        {4, 11, f.rent},
+        {6, 5, f.totalDiscount()},
+        {8, 5, f.freeDiscount},
+        {8, 9, f.specialDiscount},
+        {11, 5, f.totalConsumption() - f.totalDiscount()},
+        {13, 5, f.tableCard + f.takeAwayCard},
+        {13, 9, f.tableCash + f.takeAwayCash},
+        {15, 5, f.tableCash + f.tableCard},
+        {15, 9, f.takeAwayCash + f.takeAwayCard},
+        {17, 5, f.tableCash},
+        {17, 7, f.tableCard},
+        {17, 9, f.takeAwayCard},
+        {17, 11, f.takeAwayCash},
+        {2, 13, f.cashReceived()},
+        {4, 13, f.tableCash + f.takeAwayCash},
+        {4, 14, f.topUps},
+        {4, 15, f.corrections},
+        {3, 16, f.giftMoneyCount},
+        {5, 16, f.giftMoney},
+        {8, 16, f.giftPointsCount},
+        {12, 16, f.giftPoints},
+        {14, 16, f.voucherBills},
+        {16, 16, f.vouchersUsed},
+        {19, 5, f.checkouts},
+        {19, 7, f.newCards},
+        {19, 9, f.tableChanges},
+        {19, 11, f.specialCheckouts},
+        {19, 13, f.freeCheckouts},
+    };
+}
+
+QList<CategoryNode> financeTree(Db &db, const FinancePeriod &period, const FinanceFigures &figures)
+{
+    const QStringList tableClasses = column0(db, QStringLiteral("SELECT TC_Name FROM TableClass ORDER BY TC_Name"));
+    const QStringList memberClasses =
+        column0(db, QStringLiteral("SELECT MC_MemberClass FROM MemberClass ORDER BY MC_MemberClass"));
+
+    // Fees of the settled play records per table class, one statement for the four classes.
+    QHash<QString, double> base, goods, services, rent;
+    {
+        SqlParts p;
+        p.sql = QStringLiteral("SELECT P_TCName, COALESCE(SUM(P_BaseFee), 0), COALESCE(SUM(P_GoodsFee), 0), "
+                               "COALESCE(SUM(P_ServicesFee), 0), COALESCE(SUM(P_RentFee), 0) FROM PlayRecord "
+                               "WHERE P_State IN (1, 3) AND ") +
+                kNoParent;
+        p.sql += periodClause(p, QStringLiteral("P_CashTime"), period);
+        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("P_CashOp"), period);
+        p.sql += QStringLiteral(" GROUP BY P_TCName");
+        Query q = db.exec(p.sql, p.params);
+        while (q.next()) {
+            base[q.text(0)] += q.number(1);
+            goods[q.text(0)] += q.number(2);
+            services[q.text(0)] += q.number(3);
+            rent[q.text(0)] += q.number(4);
+        }
+    }
+    // Card payments at tables per member class.
+    QHash<QString, double> tableCard;
+    {
+        SqlParts p;
+        p.sql = QStringLiteral("SELECT M_Class, COALESCE(SUM(P_KNKC), 0) FROM PlayRecord WHERE P_State IN (1, 3)");
+        p.sql += periodClause(p, QStringLiteral("P_CashTime"), period);
+        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("P_CashOp"), period);
+        p.sql += QStringLiteral(" GROUP BY M_Class");
+        tableCard = sumsBy(db, p);
+    }
+    // Take-away paid by card, per class of the paying card.
+    QHash<QString, double> takeAwayCard;
+    {
+        SqlParts p;
+        p.sql = QStringLiteral("SELECT m.MC_MemberClass, COALESCE(SUM(o.OS_Fee), 0) FROM OutSaleRecord o "
+                               "JOIN Member m ON m.M_id = o.OS_MID WHERE o.OS_State = 1");
+        p.sql += periodClause(p, QStringLiteral("o.OS_Time"), period);
+        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("o.OS_OP"), period);
+        p.sql += QStringLiteral(" GROUP BY m.MC_MemberClass");
+        takeAwayCard = sumsBy(db, p);
+    }
+    // Top-ups and corrections per class of the card.
+    QHash<QString, double> topUps, corrections;
+    {
+        SqlParts p;
+        p.sql = QStringLiteral("SELECT m.MC_MemberClass, ") +
+                sumWhen(QStringLiteral("r.R_InputMoney > 0"), QStringLiteral("r.R_InputMoney")) +
+                QStringLiteral(", ") + sumWhen(QStringLiteral("r.R_InputMoney < 0"), QStringLiteral("r.R_InputMoney")) +
+                QStringLiteral(" FROM ResultRecord r JOIN Member m ON m.M_id = r.Card_id WHERE 1 = 1");
+        p.sql += rechargePeriodClause(p, period);
+        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("r.R_OP"), period);
+        p.sql += QStringLiteral(" GROUP BY m.MC_MemberClass");
+        Query q = db.exec(p.sql, p.params);
+        while (q.next()) {
+            topUps[q.text(0)] += q.number(1);
+            corrections[q.text(0)] += q.number(2);
+        }
+    }
+    // Goods: every name ever sold at a table (not a base fee) or as take-away.
+    QStringList goodsNames = column0(
+        db, QStringLiteral("SELECT CM_Name FROM TableConsumerDetail WHERE P_ISBaseFee = 0 AND CM_Name IS NOT NULL "
+                           "UNION SELECT CM_Name FROM OutSaleRecord WHERE CM_Name IS NOT NULL ORDER BY 1"));
+    QHash<QString, double> goodsSales;
+    {
+        SqlParts p;
+        p.sql = QStringLiteral("SELECT d.CM_Name, COALESCE(SUM(d.P_ssFee), 0) FROM TableConsumerDetail d "
+                               "JOIN PlayRecord pr ON pr.P_ID = d.P_ID WHERE d.p_state = 2 AND d.P_ISBaseFee = 0");
+        p.sql += periodClause(p, QStringLiteral("pr.P_CashTime"), period);
+        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("pr.P_CashOp"), period);
+        p.sql += QStringLiteral(" GROUP BY d.CM_Name");
+        goodsSales = sumsBy(db, p);
+        SqlParts o;
+        o.sql = QStringLiteral("SELECT CM_Name, COALESCE(SUM(OS_Fee), 0) FROM OutSaleRecord WHERE OS_State = 1");
+        o.sql += periodClause(o, QStringLiteral("OS_Time"), period);
+        o.sql += QStringLiteral(" AND ") + cashierCondition(o, QStringLiteral("os_sfr"), period);
+        o.sql += QStringLiteral(" GROUP BY CM_Name");
+        const QHash<QString, double> takeAway = sumsBy(db, o);
+        for (auto it = takeAway.cbegin(); it != takeAway.cend(); ++it)
+            goodsSales[it.key()] += it.value();
+    }
+    // Waiters' commissions: never filtered by the cashier.
+    const QStringList waiters =
+        column0(db, QStringLiteral("SELECT SU_Name FROM SysUser WHERE SR_NAME = '服务员' ORDER BY SU_ID"));
+    QHash<QString, double> commissions;
+    {
+        SqlParts p;
+        p.sql = QStringLiteral("SELECT P_Tcr, COALESCE(SUM(p_tce), 0) FROM TableConsumerDetail WHERE p_state = 2 "
+                               "AND p_tce <> 0");
+        p.sql += periodClause(p, QStringLiteral("P_ConsumerTime"), period);
+        p.sql += QStringLiteral(" GROUP BY P_Tcr");
+        commissions = sumsBy(db, p);
+        SqlParts o;
+        o.sql = QStringLiteral("SELECT OS_TCR, COALESCE(SUM(OS_TCE), 0) FROM OutSaleRecord WHERE OS_State = 1 AND "
+                               "OS_TCE <> 0");
+        o.sql += periodClause(o, QStringLiteral("OS_Time"), period);
+        o.sql += QStringLiteral(" GROUP BY OS_TCR");
+        const QHash<QString, double> takeAway = sumsBy(db, o);
+        for (auto it = takeAway.cbegin(); it != takeAway.cend(); ++it)
+            commissions[it.key()] += it.value();
+    }
+    QHash<QString, double> earned;
+    for (const QString &w : waiters)
+        earned[w] = -commissions.value(w);
+
+    const FinanceFigures &f = figures;
+    CategoryNode root = group(QStringLiteral("总体情况"));
+    root.children << group(QStringLiteral("总消费金额"),
+                           {perName(QStringLiteral("基础消费"), tableClasses, base),
+                            group(QStringLiteral("商品消费"),
+                                  {perName(QStringLiteral("台内商品消费"), tableClasses, goods),
+                                   leaf(QStringLiteral("外卖商品消费"), f.takeAwayCash + f.takeAwayCard)}),
+                            perName(QStringLiteral("服务消费"), tableClasses, services),
+                            perName(QStringLiteral("租赁消费"), tableClasses, rent)});
+    root.children << group(QStringLiteral("总优惠金额"), {leaf(QStringLiteral("免单优惠"), f.freeDiscount),
+                                                         leaf(QStringLiteral("特殊优惠"), f.specialDiscount)});
+    root.children << group(
+        QStringLiteral("总结账金额"),
+        {group(QStringLiteral("卡结金额"), {perName(QStringLiteral("台内卡结金额"), memberClasses, tableCard),
+                                            perName(QStringLiteral("外卖卡结金额"), memberClasses, takeAwayCard)}),
+         group(QStringLiteral("现金结金额"), {leaf(QStringLiteral("台内现金结金额"), f.tableCash),
+                                              leaf(QStringLiteral("外卖现金结金额"), f.takeAwayCash)})});
+    root.children << group(QStringLiteral("实收现金额"),
+                           {leaf(QStringLiteral("现金结账"), f.tableCash + f.takeAwayCash),
+                            perName(QStringLiteral("正常充值"), memberClasses, topUps),
+                            perName(QStringLiteral("平帐充值"), memberClasses, corrections)});
+    root.children << perName(QStringLiteral("商品销售情况"), goodsNames, goodsSales);
+    root.children << perName(QStringLiteral("服务员提成情况"), waiters, earned);
+    root.children << leaf(QStringLiteral("总结账单数"), f.checkouts);
+    root.children << leaf(QStringLiteral("新发卡数"), f.newCards);
+    root.children << leaf(QStringLiteral("挂失卡数"), f.lostCards);
+    root.children << leaf(QStringLiteral("换台数"), f.tableChanges);
+    root.children << leaf(QStringLiteral("特殊结账数"), f.specialCheckouts);
+    root.children << leaf(QStringLiteral("免单结账数"), f.freeCheckouts);
+
+    // The second root: all play records without a parent, whatever their state and date.
+    CategoryNode second = group(QStringLiteral("各类会员台内消费金额分布"));
+    Query q = db.exec(QStringLiteral("SELECT COALESCE(M_Class, ''), COALESCE(P_TCName, ''), "
+                                     "COALESCE(SUM(P_BaseFee), 0), COALESCE(SUM(P_GoodsFee), 0), "
+                                     "COALESCE(SUM(P_ServicesFee), 0), COALESCE(SUM(P_RentFee), 0) FROM PlayRecord "
+                                     "WHERE ") +
+                      kNoParent + QStringLiteral(" GROUP BY COALESCE(M_Class, ''), COALESCE(P_TCName, '') ORDER BY 1, 2"));
+    while (q.next()) {
+        const QString memberClass = q.text(0).isEmpty() ? kNoMember : q.text(0);
+        if (second.children.isEmpty() || second.children.last().label != memberClass)
+            second.children << group(memberClass);
+        second.children.last().children << group(q.text(1), {leaf(QStringLiteral("台费"), q.number(2)),
+                                                              leaf(QStringLiteral("商品费"), q.number(3)),
+                                                              leaf(QStringLiteral("陪练费"), q.number(4)),
+                                                              leaf(QStringLiteral("租赁费"), q.number(5))});
+    }
+    return {root, second};
+}
+
+void rollUp(QList<CategoryNode> &roots)
+{
+    for (CategoryNode &root : roots)
+        rollUpNode(root, true);
+}
+
+QString nodeText(const CategoryNode &node)
+{
+    if (!node.value)
+        return node.label;
+    return node.label + QLatin1Char('_') + shortestNumberText(*node.value);
+}
+
+QList<PlacedNode> treeOrder(const QList<CategoryNode> &roots)
+{
+    QList<PlacedNode> out;
+    for (const CategoryNode &root : roots)
+        collect(root, {}, out);
+    return out;
+}
+
+QList<SnapshotRow> snapshotRows(const QList<CategoryNode> &roots, const FinancePeriod &period)
+{
+    QList<SnapshotRow> rows;
+    const QList<PlacedNode> nodes = treeOrder(roots);
+    for (qsizetype i = 1; i < nodes.size(); ++i) {
+        const PlacedNode &n = nodes.at(i);
+        rows << SnapshotRow{parentPathOf(n.ancestors), n.node->label, n.node->value.value_or(0), period.start,
+                            period.end, period.filtered() ? period.cashier : kFinanceAllCashiers};
+    }
+    return rows;
+}
+
+void storeSnapshot(Db &db, const QList<SnapshotRow> &rows, const std::function<void(int, int)> &progress)
+{
+    Transaction t(db);
+    db.execute(QStringLiteral("DELETE FROM Total_Result"));
+    int done = 0;
+    for (const SnapshotRow &r : rows) {
+        db.execute(QStringLiteral("INSERT INTO Total_Result (Total_FN, Total_IN, Total_Value, Total_BeginTime, "
+                                  "Total_EndTime, total_op) VALUES (:v1, :v2, :v3, :v4, :v5, :v6)"),
+                   {r.parentPath, r.label, r.value, dateTimeText(r.begin), dateTimeText(r.end), r.cashier});
+        if (progress)
+            progress(++done, int(rows.size()));
+    }
+    t.commit();
+}
+
+QList<SnapshotRow> loadSnapshot(Db &db)
+{
+    QList<SnapshotRow> rows;
+    Query q = db.exec(QStringLiteral("SELECT Total_FN, Total_IN, Total_Value, Total_BeginTime, Total_EndTime, "
+                                     "total_op FROM Total_Result"));
+    while (q.next())
+        rows << SnapshotRow{q.text(0), q.text(1), q.number(2), parseDateTimeText(q.text(3)),
+                            parseDateTimeText(q.text(4)), q.text(5)};
+    return rows;
+}
+
+const SnapshotRow *findSnapshotRow(const QList<SnapshotRow> &snapshot, const QStringList &ancestors,
+                                   const QString &label)
+{
+    const QString parent = parentPathOf(ancestors);
+    for (const SnapshotRow &r : snapshot)
+        if (r.parentPath == parent && r.label == label)
+            return &r;
+    return nullptr;
+}
+
+QString analysisPath(const QStringList &ancestors, const QString &label)
+{
+    const int level = int(ancestors.size());
+    if (level == 0)
+        return label;
+    if (level <= 2) {
+        // The parent of a level-1 leaf is a root, which shows no label of its own.
+        const QString parent = level == 1 ? QString() : ancestors.last();
+        return parent + kPathSeparator + label;
+    }
+    return (ancestors.mid(2) << label).join(kPathSeparator);
+}
+
+QStringList analyseAgainstSnapshot(const QList<CategoryNode> &roots, const QList<SnapshotRow> &snapshot,
+                                   double threshold)
+{
+    QHash<QString, double> stored;
+    for (const SnapshotRow &r : snapshot)
+        stored.insert(r.parentPath + QChar(0x1f) + r.label, r.value);
+    QStringList lines;
+    for (const PlacedNode &n : treeOrder(roots)) {
+        if (!n.node->children.isEmpty() || n.ancestors.isEmpty())
+            continue;
+        const double before = stored.value(parentPathOf(n.ancestors) + QChar(0x1f) + n.node->label, 0.0);
+        // Money and counts: a difference below a millionth is the floating-point noise of the sums.
+        const double diff = std::round(std::fabs(before - n.node->value.value_or(0)) * 1e6) / 1e6;
+        if (diff >= threshold)
+            lines << analysisPath(n.ancestors, n.node->label) + QStringLiteral(" 异常变动：两次相差：") +
+                         shortestNumberText(diff);
+    }
+    if (lines.isEmpty())
+        lines << kNoDeviation;
+    return lines;
+}
+
+std::optional<FinanceSummary> computeFinanceSummary(Db &db, const FinancePeriod &period,
+                                                    const QString &loggedInOperator, const QDateTime &now,
+                                                    const std::function<bool(int, int)> &progress)
+{
+    const int steps = 3;
+    const auto step = [&progress](int done) { return !progress || progress(done, steps); };
+    FinanceSummary s;
+    s.period = period;
+    if (!step(0))
+        return std::nullopt;
+    s.figures = financeFigures(db, period);
+    s.cells = financeReportCells(s.figures, period, loggedInOperator, now);
+    if (!step(1))
+        return std::nullopt;
+    s.tree = financeTree(db, period, s.figures);
+    if (!step(2))
+        return std::nullopt;
+    rollUp(s.tree);
+    if (!step(3))
+        return std::nullopt;
+    return s;
+}
+
+bool writeFinanceXlsx(const QString &path, const FinanceSummary &summary, QString *error)
+{
+    QList<QVariantList> rows;
+    for (const ReportCell &c : summary.cells)
+        rows << QVariantList{QStringLiteral("报表(%1,%2)").arg(c.column).arg(c.row), QString(), c.value};
+    for (const SnapshotRow &r : snapshotRows(summary.tree, summary.period))
+        rows << QVariantList{r.parentPath, r.label, r.value};
+    const XlsxOutcome out = writeXlsx(path, {QStringLiteral("上级"), QStringLiteral("项目"), QStringLiteral("数值")}, rows,
+                                      QStringLiteral("营业报表"));
+    if (!out.ok && error)
+        *error = out.error;
+    return out.ok;
+}
+
+QStringList financeCashiers(Db &db)
+{
+    QStringList out{kFinanceAllCashiers};
+    out << column0(db, QStringLiteral("SELECT SU_Name FROM SysUser WHERE SR_NAME LIKE '%收银员%' ORDER BY SU_ID"));
+    return out;
+}
+
+} // namespace lanvira
