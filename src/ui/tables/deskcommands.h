@@ -14,6 +14,7 @@ void registerShiftCommands(TMainForm &window, DeskContext &context);        // s
 void registerSettingsCommands(TMainForm &window, DeskContext &context);     // settings/settingscommands.cpp
 void registerOrderCommands(TMainForm &window, DeskContext &context);        // orders/ordercommands.cpp
 void registerMoveCommands(TMainForm &window, DeskContext &context);         // moves/movecommands.cpp
+void registerReminderCommands(TMainForm &window, DeskContext &context);     // reminders/remindercommands.cpp
 void registerSyncWorker(TMainForm &window, DeskContext &context);           // sync/syncregistration.cpp
 void registerTakeAwayCommands(TMainForm &window, DeskContext &context);     // takeaway/takeawaycommands.cpp
 

@@ -260,6 +260,7 @@ void TMainForm::registerPartCommands()
     registerSettingsCommands(*this, ctx_);
     registerOrderCommands(*this, ctx_);
     registerMoveCommands(*this, ctx_);
+    registerReminderCommands(*this, ctx_);
     registerSyncWorker(*this, ctx_);
     registerTakeAwayCommands(*this, ctx_);
 }
@@ -496,6 +497,11 @@ void TMainForm::setLowerPanel(QWidget *panel)
     lowerSplit_->addWidget(panel);
     lowerSplit_->setStretchFactor(0, 3);
     lowerSplit_->setStretchFactor(1, 2);
+}
+
+QGroupBox *TMainForm::reminderGroup() const
+{
+    return leftPanel_->reminderGroup();
 }
 
 void TMainForm::addStatusWidget(QWidget *widget)

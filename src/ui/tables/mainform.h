@@ -90,6 +90,8 @@ public:
     // A panel of a part placed in the status bar before the product name (the take-away
     // panel); panels added later stand to the right of earlier ones.
     void addStatusWidget(QWidget *widget);
+    // The left panel's notice group "到时提醒：" (hidden while it has nothing to show).
+    QGroupBox *reminderGroup() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
