@@ -219,22 +219,28 @@ FinanceData gather(Db &db, const FinancePeriod &period)
     }
     QSet<QString> names;
     {
-        // Bill lines: goods sales by the bill's checkout, commissions by the line's own time.
+        // Bill lines: goods sales by the bill's checkout, commissions by the line's own time. Base
+        // fees without a commission are of no interest here; the flags group the rest so that
+        // every row is summed once without a CASE per figure.
         SqlParts p;
         QString billIn = QStringLiteral("1 = 1") + periodClause(p, QStringLiteral("pr.P_CashTime"), period);
         billIn += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("pr.P_CashOp"), period);
         const QString lineIn = QStringLiteral("1 = 1") + periodClause(p, QStringLiteral("d.P_ConsumerTime"), period);
-        p.sql = QStringLiteral("SELECT d.CM_Name, COALESCE(d.P_Tcr, ''), ") +
-                sumWhen(QStringLiteral("d.p_state = 2 AND d.P_ISBaseFee = 0 AND ") + billIn, QStringLiteral("d.P_ssFee")) +
-                QStringLiteral(", ") +
-                sumWhen(QStringLiteral("d.p_state = 2 AND d.p_tce <> 0 AND ") + lineIn, QStringLiteral("d.p_tce")) +
-                QStringLiteral(", MAX(CASE WHEN d.P_ISBaseFee = 0 THEN 1 ELSE 0 END) FROM TableConsumerDetail d LEFT "
-                               "JOIN PlayRecord pr ON pr.P_ID = d.P_ID GROUP BY d.CM_Name, COALESCE(d.P_Tcr, '')");
+        p.sql = QStringLiteral("SELECT d.CM_Name, d.P_Tcr, d.p_state, CASE WHEN d.P_ISBaseFee = 0 THEN 0 ELSE 1 END, "
+                               "CASE WHEN %1 THEN 1 ELSE 0 END, CASE WHEN %2 THEN 1 ELSE 0 END, "
+                               "COALESCE(SUM(d.P_ssFee), 0), COALESCE(SUM(d.p_tce), 0) FROM TableConsumerDetail d "
+                               "LEFT JOIN PlayRecord pr ON pr.P_ID = d.P_ID WHERE d.P_ISBaseFee = 0 OR d.p_tce <> 0 "
+                               "GROUP BY 1, 2, 3, 4, 5, 6")
+                    .arg(billIn, lineIn);
         Query q = db.exec(p.sql, p.params);
         while (q.next()) {
-            d.goodsSales[q.text(0)] += q.number(2);
-            d.commissions[q.text(1)] += q.number(3);
-            if (q.integer(4) == 1 && !q.isNull(0))
+            const bool settledLine = q.integer(2) == 2;
+            const bool goodsLine = q.integer(3) == 0;
+            if (settledLine && goodsLine && q.integer(4) == 1)
+                d.goodsSales[q.text(0)] += q.number(6);
+            if (settledLine && q.integer(5) == 1)
+                d.commissions[q.text(1)] += q.number(7);
+            if (goodsLine && !q.isNull(0))
                 names.insert(q.text(0));
         }
     }
