@@ -12,5 +12,6 @@ void registerGoodsCommands(TMainForm &window, DeskContext &context);        // g
 void registerMemberCommands(TMainForm &window, DeskContext &context);       // members/membercommands.cpp
 void registerShiftCommands(TMainForm &window, DeskContext &context);        // shift/shiftcommands.cpp
 void registerSettingsCommands(TMainForm &window, DeskContext &context);     // settings/settingscommands.cpp
+void registerReportCommands(TMainForm &window, DeskContext &context);       // reports/reportcommands.cpp
 
 } // namespace lanvira::ui

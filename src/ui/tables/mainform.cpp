@@ -252,6 +252,7 @@ void TMainForm::registerPartCommands()
     registerMemberCommands(*this, ctx_);
     registerShiftCommands(*this, ctx_);
     registerSettingsCommands(*this, ctx_);
+    registerReportCommands(*this, ctx_);
 }
 
 void TMainForm::buildMenus()
