@@ -1,6 +1,7 @@
 // lanvira-admin order and end-service: put an item on a running table's bill, or end a timed
 // line early, as the consumption panel does, and print the bill's lines as JSON.
 #include "cli.h"
+#include "orderoptions.h"
 #include "tableoperator.h"
 
 #include "billing/classfee.h"
@@ -17,71 +18,7 @@
 namespace lanvira::cli {
 namespace {
 
-// The operator's stock bar (--bar, default the first bar counter) and station (--station,
-// default the bar).
-void addBarOptions(QCommandLineParser &parser)
-{
-    parser.addOption({QStringLiteral("bar"), QStringLiteral("Bar whose stock the operator sells from (default: the first)."),
-                      QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("station"), QStringLiteral("The operator's station (default: the bar)."),
-                      QStringLiteral("NAME")});
-}
-
-struct Place {
-    QString bar;
-    QString station;
-};
-
-std::optional<Place> placeFrom(Db &db, const QCommandLineParser &parser)
-{
-    Place p;
-    p.bar = parser.isSet(QStringLiteral("bar"))
-                ? parser.value(QStringLiteral("bar"))
-                : db.scalar(QStringLiteral("SELECT bc_name FROM BarCounter ORDER BY bc_name")).toString();
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM BarCounter WHERE bc_name = :v1"), {p.bar}).toInt() == 0) {
-        printError(QStringLiteral("no bar counter named %1").arg(p.bar));
-        return std::nullopt;
-    }
-    p.station = parser.isSet(QStringLiteral("station")) ? parser.value(QStringLiteral("station")) : p.bar;
-    return p;
-}
-
-bool parseMoment(const QCommandLineParser &parser, QDateTime *at)
-{
-    if (!momentOption(parser, at))
-        return false;
-    if (at->isValid() && !isSaneMoment(*at)) {
-        printError(insaneMomentMessage(*at));
-        return false;
-    }
-    return true;
-}
-
-void printBill(Db &db, const QString &playId, const QString &table, qint64 lineId)
-{
-    QJsonArray lines;
-    Query q = db.exec(QStringLiteral("SELECT TCD_ID, CM_Name, P_Count, P_FeeType, P_Fee, p_state, P_Tcr, "
-                                     "P_ConsumerTime, p_EndTime, P_BarCounter FROM TableConsumerDetail "
-                                     "WHERE P_ID = :v1 ORDER BY TCD_ID"),
-                      {playId});
-    while (q.next()) {
-        lines.append(QJsonObject{{QStringLiteral("id"), q.value(0).toLongLong()},
-                                 {QStringLiteral("goods"), q.text(1)},
-                                 {QStringLiteral("count"), q.number(2)},
-                                 {QStringLiteral("feeType"), q.value(3).toInt()},
-                                 {QStringLiteral("fee"), q.number(4)},
-                                 {QStringLiteral("state"), q.value(5).toInt()},
-                                 {QStringLiteral("commissionPerson"), q.text(6)},
-                                 {QStringLiteral("orderedAt"), q.text(7)},
-                                 {QStringLiteral("endedAt"), q.text(8)},
-                                 {QStringLiteral("bar"), q.text(9)}});
-    }
-    const QJsonObject out{{QStringLiteral("play"), playId},
-                          {QStringLiteral("table"), table},
-                          {QStringLiteral("line"), lineId},
-                          {QStringLiteral("lines"), lines}};
-    printOut(QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact)));
-}
+using namespace orderopt;
 
 int runOrder(const QStringList &arguments)
 {
@@ -126,30 +63,11 @@ int runOrder(const QStringList &arguments)
             printError(ordermsg::UnknownGoods);
             return kExitUsage;
         }
-        const QString playId =
-            db->scalar(QStringLiteral("SELECT P_ID FROM PlayRecord WHERE T_Name = :v1 AND P_State = 0"), {table})
-                .toString();
-        if (playId.isEmpty()) {
-            printError(QStringLiteral("table %1 is not open").arg(table));
+        const auto playId = openPlayOf(*db, table);
+        if (!playId)
             return kExitFailed;
-        }
-        const QString op = who->operatorName;
-        OrderRequest r;
-        r.playId = playId;
-        r.table = table;
-        r.goods = goods;
+        OrderRequest r = orderRequestFor(*db, *who, *place, *playId, goods);
         r.waiter = parser.value(QStringLiteral("waiter"));
-        r.operatorName = op;
-        r.permittedItems = who->permittedItems;
-        r.operateOthersTables = parameterOrDefault(*db, op, param::OperateOthersTables, QStringLiteral("是"));
-        r.bar = place->bar;
-        r.station = place->station;
-        r.zeroStockAllowed = isYes(parameterOrDefault(*db, op, param::ZeroStockSale, QStringLiteral("否")));
-        // Selling at a cashier's station (not the bar itself) needs 收银可销售商品.
-        r.cashierMaySell = place->station == place->bar ||
-                           isYes(parameterOrDefault(*db, op, param::CashierSellsGoods, QStringLiteral("是")));
-        r.depositTablesMayOrder =
-            isYes(parameterOrDefault(*db, op, param::DepositTablesMayOrder, QStringLiteral("否")));
         CommandClock clock(at);
         qint64 lastLine = 0;
         for (int i = 0; i < count; ++i) {
@@ -161,7 +79,7 @@ int runOrder(const QStringList &arguments)
             }
             lastLine = out.lineId;
         }
-        printBill(*db, playId, table, lastLine);
+        printBill(*db, *playId, table, lastLine);
     } catch (const DbError &e) {
         printError(QStringLiteral("database error: %1").arg(e.message()));
         return kExitFailed;
@@ -252,7 +170,6 @@ int runEndService(const QStringList &arguments)
         r.lineId = lineId;
         r.fee = fee;
         r.operatorName = op;
-        r.bar = place->bar;
         r.station = place->station;
         const OrderOutcome out = endService(*db, clock, r);
         if (!out.ok) {

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void moveRefusals_data();
     void moveRefusals();
     void twoDesksOntoOneTarget();
+    void targetLampFailureRelightsTheOld_data();
+    void targetLampFailureRelightsTheOld();
     void receiptOfAMovedAndMergedBill();
 };
 
@@ -464,6 +466,46 @@ void TestMoves::moveRefusals()
     QCOMPARE(rowTexts(*t, QStringLiteral("SELECT * FROM TableInf ORDER BY T_No")), tables);
     QCOMPARE(rowTexts(*t, QStringLiteral("SELECT * FROM PlayRecord ORDER BY P_ID")), plays);
     QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM ChangeTableRecord")), 0);
+}
+
+void TestMoves::targetLampFailureRelightsTheOld_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("same class") << QStringLiteral("3号台") << movemsg::SameClassNewLampFailed;
+    QTest::newRow("timed") << QStringLiteral("5号台") << movemsg::TimedNewLampFailed;
+}
+
+void TestMoves::targetLampFailureRelightsTheOld()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    TestDb t(currentDialect(), Content::DemoHall);
+    writeParameter(*t, kOp, param::LampOnOpenOffCheckout, QStringLiteral("1"));
+    FixedClock clock(at(20, 0));
+    Desk desk(*t, clock);
+    const QString c = desk.open(kC, at(20, 0), QString(), QStringLiteral("50"));
+    QCOMPARE(tableRow(*t, kC), QStringLiteral("1|1"));
+    // The target has no lamp channel: the old lamp goes off, the new one cannot come on.
+    t->execute(QStringLiteral("UPDATE TableInf SET T_ControlIndex = 0 WHERE T_Name = :v1"), {target});
+    const auto snapshot = [&] {
+        QStringList all;
+        for (const char *table : {"TableInf", "PlayRecord", "TableConsumerDetail", "TimeRecord", "WarningRecord",
+                                  "ChangeTableRecord"})
+            all << rowTexts(*t, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(table)));
+        return all;
+    };
+    const QStringList before = snapshot();
+    MoveService service(*t, clock, &desk.lamps, &desk.notifier);
+    clock.set(at(20, 30));
+    const MoveOutcome out = service.moveAndWait(moveOf(kC, target));
+    QVERIFY(!out.ok);
+    QCOMPARE(out.message, message);
+    // The old table's lamp is switched on again; nothing else was written.
+    QTRY_VERIFY(!desk.lamps.busy());
+    QCOMPARE(tableRow(*t, kC), QStringLiteral("1|1"));
+    QCOMPARE(snapshot(), before);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT T_Name FROM PlayRecord WHERE P_ID = :v1"), {c}).toString(), kC);
 }
 
 void TestMoves::twoDesksOntoOneTarget()

@@ -1,12 +1,19 @@
-// lanvira-admin order and end-service run as programs against a demo data folder: goods put
-// on a running table's bill, a timed line ended at the fee the pricing gives, refusals with
-// status 1 and bad usage with 2.
+// lanvira-admin order, batch-order, end-service and return run as programs against a demo
+// data folder: goods put on a running table's bill, a timed line ended at the fee the pricing
+// gives, a line returned with a supervisor, refusals with status 1 and bad usage with 2.
+#include "common/password.h"
+#include "data/databaseini.h"
+#include "data/datafolder.h"
+#include "data/db.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace lanvira;
 
 namespace {
 
@@ -44,6 +51,7 @@ private Q_SLOTS:
     void orderAndEndService();
     void refusedOrBadUsage_data();
     void refusedOrBadUsage();
+    void batchOrderAndReturn();
 
 private:
     QTemporaryDir home_;
@@ -161,6 +169,17 @@ void TestOrderCommands::refusedOrBadUsage_data()
     QTest::newRow("unknown line") << QStringList{QStringLiteral("end-service"), QStringLiteral("--line"),
                                                  QStringLiteral("99999")}
                                   << 2;
+    QTest::newRow("batch of 51") << QStringList{QStringLiteral("batch-order"), table, kTable, goods, coke,
+                                                QStringLiteral("--count"), QStringLiteral("51")}
+                                 << 2;
+    QTest::newRow("batch without count") << QStringList{QStringLiteral("batch-order"), table, kTable, goods, coke}
+                                         << 2;
+    QTest::newRow("return unknown line") << QStringList{QStringLiteral("return"), QStringLiteral("--line"),
+                                                        QStringLiteral("99999")}
+                                         << 2;
+    QTest::newRow("return count 0") << QStringList{QStringLiteral("return"), QStringLiteral("--line"),
+                                                   QStringLiteral("1"), QStringLiteral("--count"), QStringLiteral("0")}
+                                    << 2;
     QTest::newRow("line not a number") << QStringList{QStringLiteral("end-service"), QStringLiteral("--line"),
                                                       QStringLiteral("x1")}
                                        << 2;
@@ -173,6 +192,72 @@ void TestOrderCommands::refusedOrBadUsage()
     const Run run = runAdmin(with(arguments));
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY(!run.err.isEmpty());
+}
+
+void TestOrderCommands::batchOrderAndReturn()
+{
+    const QString table = QStringLiteral("5号台");
+    QVERIFY(runAdmin(with({QStringLiteral("open"), QStringLiteral("--table"), table, QStringLiteral("--at"),
+                           QStringLiteral("2026-12-16 20:00:00")}))
+                .exitCode == 0);
+    auto batch = [&](const QString &count) {
+        return runAdmin(with({QStringLiteral("batch-order"), QStringLiteral("--table"), table, QStringLiteral("--goods"),
+                              QStringLiteral("绿茶"), QStringLiteral("--count"), count, QStringLiteral("--at"),
+                              QStringLiteral("2026-12-16 20:05:00")}));
+    };
+    const Run three = batch(QStringLiteral("3"));
+    QVERIFY2(three.exitCode == 0, qPrintable(three.err));
+    const qint64 line = three.json.value(QStringLiteral("line")).toInteger();
+    QCOMPARE(lineById(three.json, line).value(QStringLiteral("count")).toDouble(), 3.0);
+    QCOMPARE(lineById(three.json, line).value(QStringLiteral("commissionPerson")).toString(), QStringLiteral("0"));
+    // 21 left at the bar; zero-stock sales are off in the demo.
+    const Run tooMany = batch(QStringLiteral("22"));
+    QCOMPARE(tooMany.exitCode, 1);
+    QVERIFY2(tooMany.err.contains(QStringLiteral("此商品的库存量不足，不能继续消费！")), qPrintable(tooMany.err));
+
+    // The administrator's role needs a supervisor for a return.
+    {
+        auto db = openConfiguredDatabase(DataFolder(home_.path()));
+        QVERIFY(db);
+        db->execute(QStringLiteral("INSERT INTO RoePMSItem (sr_Name, SR_Pms, SR_PMSItem) VALUES (:v1, '权限', :v2)"),
+                    {QStringLiteral("系统管理员"), QStringLiteral("台内销售退货需密码,")});
+        db->execute(QStringLiteral("INSERT INTO SysUser (SU_ID, SU_Name, SU_PASS, SR_NAME, su_pms, su_pmspass, su_ty) "
+                                   "VALUES ('098', '主管', :v1, '系统管理员', '台内销售退货,', :v2, 0)"),
+                    {passwordDigest(QStringLiteral("login")), passwordDigest(QStringLiteral("sup"))});
+    }
+    auto giveBack = [&](const QString &at, const QStringList &more) {
+        return runAdmin(with(QStringList{QStringLiteral("return"), QStringLiteral("--line"), QString::number(line),
+                                         QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--at"), at} +
+                             more));
+    };
+    const QString soon = QStringLiteral("2026-12-16 20:30:00");
+    const Run unauthorised = giveBack(soon, {});
+    QCOMPARE(unauthorised.exitCode, 1);
+    const Run wrong = giveBack(soon, {QStringLiteral("--authoriser"), QStringLiteral("主管"),
+                                      QStringLiteral("--authoriser-password"), QStringLiteral("bad")});
+    QCOMPARE(wrong.exitCode, 1);
+    QVERIFY2(wrong.err.contains(QStringLiteral("授权密码错误！")), qPrintable(wrong.err));
+    const QStringList supervisor{QStringLiteral("--authoriser"), QStringLiteral("主管"),
+                                 QStringLiteral("--authoriser-password"), QStringLiteral("sup")};
+    const Run late = giveBack(QStringLiteral("2026-12-17 00:05:00"), supervisor);
+    QCOMPARE(late.exitCode, 1);
+    QVERIFY2(late.err.contains(QStringLiteral("消费距离现在已经超过3个小时，不能退货！")), qPrintable(late.err));
+
+    const Run returned = giveBack(soon, supervisor);
+    QVERIFY2(returned.exitCode == 0, qPrintable(returned.err));
+    const qint64 back = returned.json.value(QStringLiteral("line")).toInteger();
+    QVERIFY(back != line);
+    QCOMPARE(lineById(returned.json, line).value(QStringLiteral("count")).toDouble(), 2.0);
+    QCOMPARE(lineById(returned.json, back).value(QStringLiteral("state")).toInt(), -1);
+    QCOMPARE(lineById(returned.json, back).value(QStringLiteral("count")).toDouble(), 1.0);
+    auto db = openConfiguredDatabase(DataFolder(home_.path()));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT s_gc FROM Bar_Stocks WHERE s_gn = :v1"), {QStringLiteral("绿茶")})
+                 .toDouble(),
+             22.0);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM SysLog WHERE log_type = :v1"),
+                        {QStringLiteral("主管 授权 Admin 台内销售退货")})
+                 .toInt(),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestOrderCommands)

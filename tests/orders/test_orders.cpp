@@ -383,7 +383,6 @@ void TestOrders::endService()
         r.lineId = line;
         r.fee = 30;
         r.operatorName = QStringLiteral("Admin");
-        r.bar = kBar;
         r.station = kKeeps;
         return r;
     };

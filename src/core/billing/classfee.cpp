@@ -9,8 +9,8 @@
 namespace lanvira {
 namespace {
 
-// Pairs per UPDATE: three parameters each, well under either engine's limit.
-constexpr size_t kFeesPerStatement = 200;
+// Lines per UPDATE: five parameters each, under either engine's limit (999 on older SQLite).
+constexpr size_t kFeesPerStatement = 150;
 
 QString placeholderList(int first, int count)
 {
@@ -71,21 +71,35 @@ int setLineFees(Db &db, const std::vector<std::pair<qint64, double>> &fees)
                    ids + ids);
         ++issued;
 
+        // The fee and, from it, the commission amount the line earns (CM_TC_Point percent,
+        // to the cent): both follow the pricing, never whoever looked at the bill last.
         QString cases;
+        QString commissionCases;
         QVariantList params;
+        QVariantList commissionParams;
         params.reserve(qsizetype(n * 3));
+        commissionParams.reserve(qsizetype(n * 2));
+        const int commissionFirst = int(3 * n + 1);
         for (size_t i = 0; i < n; ++i) {
+            const double fee = roundMoney(fees[at + i].second, kLineFeeDecimals);
             cases += QStringLiteral(" WHEN :v%1 THEN CAST(:v%2 AS double precision)")
                          .arg(2 * i + 1)
                          .arg(2 * i + 2);
-            params << fees[at + i].first << roundMoney(fees[at + i].second, kLineFeeDecimals);
+            params << fees[at + i].first << fee;
+            commissionCases += QStringLiteral(" WHEN :v%1 THEN CAST(:v%2 AS double precision)")
+                                   .arg(commissionFirst + int(2 * i))
+                                   .arg(commissionFirst + int(2 * i) + 1);
+            commissionParams << fees[at + i].first << fee;
         }
         params += ids;
+        params += commissionParams;
         const QString sql =
-            QStringLiteral("UPDATE TableConsumerDetail SET P_ssFee = CASE TCD_ID%1 END WHERE TCD_ID IN (%2) AND "
+            QStringLiteral("UPDATE TableConsumerDetail SET P_ssFee = CASE TCD_ID%1 END, p_tce = ROUND(CAST(CASE "
+                           "TCD_ID%3 END * COALESCE((SELECT c.CM_TC_Point FROM Consumer c WHERE c.CM_Name = "
+                           "TableConsumerDetail.CM_Name), 0) / 100 AS numeric), 2) WHERE TCD_ID IN (%2) AND "
                            "(P_ID IN (SELECT P_ID FROM PlayRecord WHERE P_State = 0) OR "
                            "p_parentid IN (SELECT P_ID FROM PlayRecord WHERE P_State = 0))")
-                .arg(cases, placeholderList(int(2 * n + 1), int(n)));
+                .arg(cases, placeholderList(int(2 * n + 1), int(n)), commissionCases);
         db.execute(sql, params);
         ++issued;
     }

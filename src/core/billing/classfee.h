@@ -32,7 +32,8 @@ struct ClassFeeRequest {
 // nothing is stored. Throws DbError.
 ClassFee calcClassFee(Db &db, const Tariff &tariff, const ClassFeeRequest &request);
 
-// The one way line fees are written. Sets P_ssFee of many lines with a few statements, inside
+// The one way line fees are written. Sets P_ssFee of many lines, and p_tce (the commission
+// amount: the fee times the item's CM_TC_Point percent, to the cent), with a few statements, inside
 // the caller's transaction when there is one, else in its own, and only while the bill the
 // line is charged to is still open: its own play record is open, or the line was carried
 // (merge, change of table) to a play record that is open. A line of a settled bill keeps

@@ -24,6 +24,11 @@ QString amountReceivedAnnouncement(double received)
     return QStringLiteral("Type1=2,Money1=") + moneyText(received);
 }
 
+QString rechargeAnnouncement(double paid, double balanceAfter)
+{
+    return amountReceivedAnnouncement(paid) + QStringLiteral(",Type2=4,Money2=") + moneyText(balanceAfter);
+}
+
 QString defaultAnnouncerProgram()
 {
 #ifdef Q_OS_WIN

@@ -14,6 +14,8 @@ class Db;
 QString amountDueAnnouncement(double amountDue, double cardDeduction);
 // "Type1=2,Money1=<amount received>"
 QString amountReceivedAnnouncement(double received);
+// After a recharge: "Type1=2,Money1=<amount paid>,Type2=4,Money2=<balance after>"
+QString rechargeAnnouncement(double paid, double balanceAfter);
 
 // The announcer installed beside the running program (bin/sayfee next to bin/lanvira and
 // bin/lanvira-admin).

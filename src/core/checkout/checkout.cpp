@@ -93,6 +93,7 @@ PaymentSplit CheckoutService::splitFor(const CheckoutRequest &r, double balance)
     in.cardTyped = r.cardDeduction;
     in.mustTypeCash = bill.settings.mustTypeCash;
     in.decimals = bill.settings.decimals;
+    in.automatic = r.automatic;
     return splitPayment(in);
 }
 
@@ -155,10 +156,13 @@ CheckoutOutcome CheckoutService::validate(const CheckoutRequest &r, const Checko
     }
 
     CheckoutRequest effective = r;
+    // Nobody typed cash at an automatic checkout: none was taken.
+    if (r.automatic && !effective.cashReceived)
+        effective.cashReceived = 0.0;
     PaymentSplit split = splitFor(effective, balance);
 
-    // 2. An ordinary plan is paid in full.
-    if (mode == CheckoutMode::Ordinary &&
+    // 2. An ordinary plan is paid in full (an automatic checkout records what it got).
+    if (mode == CheckoutMode::Ordinary && !r.automatic &&
         roundMoney(split.amountDue, decimals) >
             roundMoney(split.cardDeduction + (r.cashReceived ? split.cashReceived : 0.0) + split.voucher +
                            split.deposit,
@@ -176,7 +180,7 @@ CheckoutOutcome CheckoutService::validate(const CheckoutRequest &r, const Checko
 
     // 4. Cash is owed: it must have been typed. Nothing owed: nothing received.
     if (split.cashPart != 0) {
-        if (!r.cashReceived)
+        if (!effective.cashReceived)
             return refuse(checkoutmsg::NoCash, checkoutfield::CashReceived);
     } else if (mode != CheckoutMode::FreeOrder) {
         effective.cashReceived = 0.0;
@@ -184,7 +188,7 @@ CheckoutOutcome CheckoutService::validate(const CheckoutRequest &r, const Checko
     }
 
     // 5. Only the overrides may leave the guest owing.
-    if (split.change < 0 && mode == CheckoutMode::Ordinary)
+    if (split.change < 0 && mode == CheckoutMode::Ordinary && !r.automatic)
         return refuse(checkoutmsg::NegativeChange, checkoutfield::CashReceived);
 
     // 6. The card covers its deduction.
@@ -213,8 +217,9 @@ CheckoutOutcome CheckoutService::validate(const CheckoutRequest &r, const Checko
             return refuse(checkoutmsg::VoucherAboveBase, checkoutfield::Voucher);
     }
 
-    // 9. The last word is the operator's.
-    if (!questions.confirm || !questions.confirm(checkoutmsg::confirmQuestion(bill.table, bill.playId)))
+    // 9. The last word is the operator's (nobody is asked at an automatic checkout).
+    if (!r.automatic &&
+        (!questions.confirm || !questions.confirm(checkoutmsg::confirmQuestion(bill.table, bill.playId))))
         return cancelled();
 
     CheckoutOutcome ok;
@@ -291,7 +296,7 @@ CheckoutOutcome CheckoutService::commit(const CheckoutRequest &r, const PaymentS
     const QString at = dateTimeText(bill.checkoutTime);
     const BillEntry &main = bill.checkoutEntry();
     const int decimals = bill.settings.decimals;
-    const QString cashType = QStringLiteral("手动结账");
+    const QString cashType = r.automatic ? QStringLiteral("自动结账") : QStringLiteral("手动结账");
 
     CheckoutResult result;
     result.playId = bill.playId;
@@ -360,14 +365,18 @@ CheckoutOutcome CheckoutService::commit(const CheckoutRequest &r, const PaymentS
         change.operatorName = r.operatorName;
         writeMemberChangeLog(db_, clock_, change);
 
+        // What an automatic checkout did not collect is named in its log row.
+        const QString shortfall = r.automatic && split.change < 0
+                                      ? QStringLiteral(" 短收现金：") + moneyText(-split.change) + QStringLiteral("元")
+                                      : QString();
         writeSysLog(db_, clock_, r.operatorName,
-                    QStringLiteral("结账 ") + bill.table + QStringLiteral(",对应小票号：") + bill.playId +
+                    (r.automatic ? QStringLiteral("自动结账 ") : QStringLiteral("结账 ")) + bill.table + QStringLiteral(",对应小票号：") + bill.playId +
                         QStringLiteral(" 优惠方案 ") + planText + QStringLiteral(" 会员卡:") + bill.card.card +
                         QStringLiteral(" 应收:") + moneyText(split.amountDue) + QStringLiteral(" 卡内扣除:") +
                         moneyText(split.cardDeduction) + QStringLiteral(" 现金支付:") + moneyText(split.cashPart) +
                         QStringLiteral(" 实收现金：") + moneyText(split.cashTaken()) +
                         QStringLiteral("结账前卡余额：") + moneyText(result.balanceBefore) +
-                        QStringLiteral("元,结账后余额：") + moneyText(result.balanceAfter));
+                        QStringLiteral("元,结账后余额：") + moneyText(result.balanceAfter) + shortfall);
 
         if (split.voucher != 0) {
             const int stocked = db_.execute(QStringLiteral("UPDATE Bar_Stocks SET s_gc = s_gc - :v1 WHERE s_gn = :v2 "

@@ -70,6 +70,11 @@ struct CheckoutRequest {
     QString operatorBar;     // the bar whose stock holds the vouchers
     QString operatorStation; // the session's station, for the ownership guard
     Venue venue;
+    // Automatic checkout (a deposit used up, nobody asked): no question, no check that the
+    // payment covers the bill or that the change is not negative; an empty cash box is cash
+    // nobody took (0), so a shortfall shows as negative change and is logged. Recorded as
+    // 自动结账.
+    bool automatic = false;
 };
 
 // The operator's answers the checks need on the way: the supervisor's authorisation of an

@@ -71,7 +71,8 @@ PaymentSplit splitPayment(const PaymentInputs &in)
         s.cashReceived = money(std::max(0.0, s.cashPart - s.deposit));
 
     s.change = money(s.cashReceived + s.deposit - s.cashPart);
-    if (s.cashReceived == 0 && s.change < 0)
+    // At an automatic checkout nothing hides a shortfall: it is the negative change.
+    if (s.cashReceived == 0 && s.change < 0 && !in.automatic)
         s.change = 0;
     return s;
 }

@@ -43,6 +43,7 @@ struct PaymentInputs {
     std::optional<double> cardTyped;
     bool mustTypeCash = false; // 需输入实收金额 is 1: no suggested cash
     int decimals = 2;
+    bool automatic = false;    // automatic checkout: a shortfall stays as negative change
 };
 
 struct PaymentSplit {
@@ -67,7 +68,8 @@ struct PaymentSplit {
 //  - The cash part is what remains; the suggested cash is the cash part less the deposit,
 //    except when the cashier must type it or a card is present (then 0).
 //  - Change is cash received + deposit - cash part. Before any cash is received it is
-//    never negative, so a deposit larger than the bill comes back as change.
+//    never negative (except at an automatic checkout, where it shows the shortfall), so a
+//    deposit larger than the bill comes back as change.
 //  - Free checkout takes nothing: no card deduction, no cash part, no cash received, no
 //    change (the deposit stays recorded as the cash paid).
 PaymentSplit splitPayment(const PaymentInputs &in);

@@ -16,6 +16,12 @@ bool memberFlagYes(const QVariant &value)
            t == QStringLiteral("1") || t == QStringLiteral("-1");
 }
 
+bool cardStateUsable(const QString &state, CardUse use)
+{
+    const QString t = state.trimmed();
+    return t == kCardNormal || (use == CardUse::Exchange && t == QStringLiteral("False"));
+}
+
 CardInfo readCard(Db &db, const QString &card)
 {
     CardInfo c;
@@ -69,6 +75,8 @@ QList<Step> stepsOf(CardUse use)
                 Step::UnknownClass, Step::Expired};
     case CardUse::Payment:
     case CardUse::TakeAway:
+    case CardUse::Recharge:
+    case CardUse::Exchange:
         break;
     }
     return {Step::Unknown, Step::IcCard, Step::UnknownClass, Step::Expired, Step::Lost, Step::Frozen,
@@ -105,17 +113,23 @@ CardCheck checkCard(Db &db, const Clock &clock, const QString &card, bool typedB
             break;
         case Step::IcCard:
             if (r.card.icCard)
-                message = cardmsg::IcCard;
+                message = use == CardUse::Recharge   ? cardmsg::IcCardRecharge
+                          : use == CardUse::Exchange ? cardmsg::IcCardExchange
+                                                     : cardmsg::IcCard;
             break;
         case Step::Lost:
             if (r.card.state == kCardLost) {
-                message = cardmsg::Lost;
+                message = use == CardUse::Recharge   ? cardmsg::LostRecharge
+                          : use == CardUse::Exchange ? cardmsg::NotUsableExchange
+                                                     : cardmsg::Lost;
                 keepNumber = true;
             }
             break;
         case Step::Frozen:
             if (r.card.state == kCardFrozen) {
-                message = cardmsg::Frozen;
+                message = use == CardUse::Recharge   ? cardmsg::FrozenRecharge
+                          : use == CardUse::Exchange ? cardmsg::NotUsableExchange
+                                                     : cardmsg::Frozen;
                 keepNumber = true;
             }
             break;
@@ -129,7 +143,8 @@ CardCheck checkCard(Db &db, const Clock &clock, const QString &card, bool typedB
             break;
         case Step::UnknownClass:
             if (!zeroAllowed.isValid())
-                message = cardmsg::UnknownClass;
+                message = use == CardUse::Recharge || use == CardUse::Exchange ? cardmsg::UnknownClassRecharge
+                                                                               : cardmsg::UnknownClass;
             break;
         }
         if (!message.isEmpty()) {
@@ -138,9 +153,12 @@ CardCheck checkCard(Db &db, const Clock &clock, const QString &card, bool typedB
             return r;
         }
     }
-    // Any other state than 正常 (a text written elsewhere) takes no payment either.
-    if (use != CardUse::OpenTable && use != CardUse::Swipe && r.card.state != kCardNormal) {
-        r.message = cardmsg::Frozen;
+    // Any other state than 正常 (a text written elsewhere) takes no payment either; the
+    // exchange also takes "False", which cards of other branches carry for a normal card.
+    if (use != CardUse::OpenTable && use != CardUse::Swipe && !cardStateUsable(r.card.state, use)) {
+        r.message = use == CardUse::Recharge   ? cardmsg::FrozenRecharge
+                    : use == CardUse::Exchange ? cardmsg::NotUsableExchange
+                                               : cardmsg::Frozen;
         return r;
     }
     r.ok = true;

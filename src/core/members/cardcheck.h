@@ -49,6 +49,8 @@ enum class CardUse {
     Swipe,     // 刷卡 before checkout: unknown, no balance, IC, lost, frozen, typed, unknown class, expired
     Payment,   // checkout, recharge, exchange: unknown, IC, unknown class, expired, lost, frozen, typed
     TakeAway,  // 刷卡消费: as Payment, with the take-away window's "unknown card" text
+    Recharge,  // 充值: as Payment, with the recharge window's texts
+    Exchange,  // 积分兑换: as Payment, with the exchange window's texts; any state but 正常 refused
 };
 
 namespace cardmsg {
@@ -63,6 +65,12 @@ inline const QString MustSwipe = QStringLiteral("对不起，此卡必须刷卡�
 inline const QString UnknownClass = QStringLiteral("对不起，此会员卡类别在本系统中不存在，不能消费！");
 inline const QString Expired = QStringLiteral("对不起，此卡已经过了有效期！");
 inline const QString WrongPassword = QStringLiteral("会员卡密码错误，请重新输入！");
+inline const QString IcCardRecharge = QStringLiteral("对不起，此卡是IC卡，不能充值！");
+inline const QString UnknownClassRecharge = QStringLiteral("对不起，此会员卡类别在本系统中不存在，不能充值！");
+inline const QString LostRecharge = QStringLiteral("对不起，此卡已挂失，不能充值！");
+inline const QString FrozenRecharge = QStringLiteral("对不起，此卡已冻结，不能充值！");
+inline const QString IcCardExchange = QStringLiteral("对不起，此卡是IC卡，不能兑换积分！");
+inline const QString NotUsableExchange = QStringLiteral("对不起，此不是可用状态，不能兑换积分！");
 inline const QString Locked = QStringLiteral("此会员卡密码已连续输错5次，已被锁定，请由主管解锁后再使用！");
 } // namespace cardmsg
 
@@ -72,6 +80,9 @@ struct CardCheck {
     bool clearBox = false; // the card box is emptied with the message
     CardInfo card;
 };
+
+// True when a card in this state may be used at `use` (payments, recharge, exchange).
+bool cardStateUsable(const QString &state, CardUse use);
 
 // The checks a card passes before it may be used at `use`, in that place's order.
 CardCheck checkCard(Db &db, const Clock &clock, const QString &card, bool typedByHand, CardUse use);

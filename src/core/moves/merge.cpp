@@ -112,41 +112,47 @@ bool MergeService::lampsFollow(const QString &operatorName)
     return lamps_ && parameterOrDefault(db_, operatorName, param::LampOnOpenOffCheckout).trimmed() == QStringLiteral("1");
 }
 
+MergeOutcome MergeService::checkMerge(const MergeRequest &request)
+{
+    try {
+        const OpenTable from = readTable(db_, request.table);
+        if (from.found && from.state == 0)
+            return refuse(mergemsg::TableIdle);
+        if (!running(from))
+            return refuse(kStateChangedMessage);
+        if (db_.scalar(QStringLiteral("SELECT count(*) FROM TableConsumerDetail WHERE P_ID = :v1 AND p_state = 0"),
+                       {from.playId})
+                .toInt() > 0)
+            return refuse(mergemsg::GoodsNotIssued);
+        const QString into = request.intoTable.trimmed();
+        if (into.isEmpty() || into == request.table)
+            return refuse(mergemsg::NoTarget);
+        const OpenTable to = readTable(db_, into);
+        if (!running(to))
+            return refuse(mergemsg::NoTargetBill);
+        MergeOutcome ok;
+        ok.ok = true;
+        ok.playId = from.playId;
+        ok.intoPlayId = to.playId;
+        return ok;
+    } catch (const DbError &e) {
+        return refuse(e.message());
+    }
+}
+
 void MergeService::merge(const MergeRequest &request, std::function<void(const MergeOutcome &)> done)
 {
-    QString playId;
-    QString intoPlayId;
+    const MergeOutcome checked = checkMerge(request);
+    if (!checked.ok) {
+        done(checked);
+        return;
+    }
+    const QString playId = checked.playId;
+    const QString intoPlayId = checked.intoPlayId;
     bool follow = false;
     int lampBefore = 0;
     try {
-        const OpenTable from = readTable(db_, request.table);
-        if (from.found && from.state == 0) {
-            done(refuse(mergemsg::TableIdle));
-            return;
-        }
-        if (!running(from)) {
-            done(refuse(kStateChangedMessage));
-            return;
-        }
-        if (db_.scalar(QStringLiteral("SELECT count(*) FROM TableConsumerDetail WHERE P_ID = :v1 AND p_state = 0"),
-                       {from.playId})
-                .toInt() > 0) {
-            done(refuse(mergemsg::GoodsNotIssued));
-            return;
-        }
-        const QString into = request.intoTable.trimmed();
-        if (into.isEmpty() || into == request.table) {
-            done(refuse(mergemsg::NoTarget));
-            return;
-        }
-        const OpenTable to = readTable(db_, into);
-        if (!running(to)) {
-            done(refuse(mergemsg::NoTargetBill));
-            return;
-        }
-        playId = from.playId;
-        intoPlayId = to.playId;
-        lampBefore = from.lamp;
+        lampBefore = readTable(db_, request.table).lamp;
         follow = lampsFollow(request.operatorName);
     } catch (const DbError &e) {
         done(refuse(e.message()));
@@ -269,41 +275,49 @@ MergeOutcome MergeService::writeMerge(const MergeRequest &r, const QString &s, c
     return ok;
 }
 
+MergeOutcome MergeService::checkUnmerge(const UnmergeRequest &request)
+{
+    try {
+        const OpenTable receiving = readTable(db_, request.receivingTable);
+        if (!running(receiving))
+            return refuse(kStateChangedMessage);
+        if (mergedTables(db_, receiving.playId).isEmpty())
+            return refuse(mergemsg::NothingMerged);
+        if (request.table.trimmed().isEmpty())
+            return refuse(mergemsg::NoCancelChoice);
+        const QString playId =
+            db_.scalar(QStringLiteral("SELECT P_ID FROM PlayRecord WHERE T_Name = :v1 AND p_parentid = :v2 "
+                                      "AND P_State = 1"),
+                       {request.table.trimmed(), receiving.playId})
+                .toString();
+        if (playId.isEmpty())
+            return refuse(mergemsg::NoCancelChoice);
+        const OpenTable detached = readTable(db_, request.table.trimmed());
+        if (!detached.found || detached.state != 0 || !detached.playId.isEmpty())
+            return refuse(mergemsg::ReopenedAfterMerge);
+        MergeOutcome ok;
+        ok.ok = true;
+        ok.playId = playId;
+        ok.intoPlayId = receiving.playId;
+        return ok;
+    } catch (const DbError &e) {
+        return refuse(e.message());
+    }
+}
+
 void MergeService::unmerge(const UnmergeRequest &request, std::function<void(const MergeOutcome &)> done)
 {
-    QString playId;
-    QString receivingPlayId;
+    const MergeOutcome checked = checkUnmerge(request);
+    if (!checked.ok) {
+        done(checked);
+        return;
+    }
+    const QString playId = checked.playId;
+    const QString receivingPlayId = checked.intoPlayId;
     bool paused = false;
     bool follow = false;
     bool lampOffOnPause = false;
     try {
-        const OpenTable receiving = readTable(db_, request.receivingTable);
-        if (!running(receiving)) {
-            done(refuse(kStateChangedMessage));
-            return;
-        }
-        receivingPlayId = receiving.playId;
-        if (mergedTables(db_, receivingPlayId).isEmpty()) {
-            done(refuse(mergemsg::NothingMerged));
-            return;
-        }
-        if (request.table.trimmed().isEmpty()) {
-            done(refuse(mergemsg::NoCancelChoice));
-            return;
-        }
-        playId = db_.scalar(QStringLiteral("SELECT P_ID FROM PlayRecord WHERE T_Name = :v1 AND p_parentid = :v2 "
-                                           "AND P_State = 1"),
-                            {request.table.trimmed(), receivingPlayId})
-                     .toString();
-        if (playId.isEmpty()) {
-            done(refuse(mergemsg::NoCancelChoice));
-            return;
-        }
-        const OpenTable detached = readTable(db_, request.table.trimmed());
-        if (!detached.found || detached.state != 0 || !detached.playId.isEmpty()) {
-            done(refuse(mergemsg::ReopenedAfterMerge));
-            return;
-        }
         Query last = db_.exec(QStringLiteral("SELECT P_Memo FROM TimeRecord WHERE P_ID = :v1 ORDER BY P_StartTime "
                                              "DESC LIMIT 1"),
                               {playId});

@@ -64,6 +64,11 @@ public:
     MergeService(Db &db, const Clock &clock, LampSwitch *lamps, TableNotifier *notifier = nullptr,
                  QObject *parent = nullptr);
 
+    // The checks made before the lamp, without writing: what the dialogs ask before their
+    // question. On success the outcome names the two bills.
+    MergeOutcome checkMerge(const MergeRequest &request);
+    MergeOutcome checkUnmerge(const UnmergeRequest &request);
+
     // `done` runs from the event loop once the lamp has answered, or at once when refused.
     void merge(const MergeRequest &request, std::function<void(const MergeOutcome &)> done);
     void unmerge(const UnmergeRequest &request, std::function<void(const MergeOutcome &)> done);

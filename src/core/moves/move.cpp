@@ -61,47 +61,34 @@ MoveService::MoveService(Db &db, const Clock &clock, LampSwitch *lamps, TableNot
 {
 }
 
-void MoveService::move(const MoveRequest &request, std::function<void(const MoveOutcome &)> done)
+MoveOutcome MoveService::prepare(MoveRequest &r, Plan &plan, bool &follow)
 {
-    MoveRequest r = request;
     r.fromTable = r.fromTable.trimmed();
     r.toTable = r.toTable.trimmed();
-    if (r.fromTable.isEmpty()) {
-        done(refuse(movemsg::NoTable));
-        return;
-    }
-    Plan plan;
-    bool follow = false;
+    if (r.fromTable.isEmpty())
+        return refuse(movemsg::NoTable);
     try {
         Query from = db_.exec(QStringLiteral("SELECT t.T_CurrentState, t.TC_Name, p.P_ID, p.P_FeeType, p.P_StartTime "
                                              "FROM TableInf t LEFT JOIN PlayRecord p ON p.T_Name = t.T_Name AND "
                                              "p.P_State = 0 WHERE t.T_Name = :v1"),
                               {r.fromTable});
         // Only a table in use moves: a paused one is resumed first.
-        if (!from.next() || from.integer(0) != 1 || from.text(2).isEmpty()) {
-            done(refuse(kStateChangedMessage));
-            return;
-        }
+        if (!from.next() || from.integer(0) != 1 || from.text(2).isEmpty())
+            return refuse(kStateChangedMessage);
         const QString oldClass = from.text(1);
         plan.playId = from.text(2);
         plan.feeMode = from.text(3).trimmed();
         plan.startTime = from.text(4);
         if (db_.scalar(QStringLiteral("SELECT count(*) FROM TableConsumerDetail WHERE P_ID = :v1 AND p_state = 0"),
                        {plan.playId})
-                .toInt() > 0) {
-            done(refuse(movemsg::GoodsNotIssued));
-            return;
-        }
+                .toInt() > 0)
+            return refuse(movemsg::GoodsNotIssued);
         Query to = db_.exec(QStringLiteral("SELECT T_CurrentState, TC_Name FROM TableInf WHERE T_Name = :v1"),
                             {r.toTable});
-        if (r.toTable.isEmpty() || !to.next() || to.text(1).trimmed().isEmpty() || plan.feeMode.isEmpty()) {
-            done(refuse(movemsg::Incomplete));
-            return;
-        }
-        if (to.integer(0) != 0 || r.toTable == r.fromTable) {
-            done(refuse(kStateChangedMessage));
-            return;
-        }
+        if (r.toTable.isEmpty() || !to.next() || to.text(1).trimmed().isEmpty() || plan.feeMode.isEmpty())
+            return refuse(movemsg::Incomplete);
+        if (to.integer(0) != 0 || r.toTable == r.fromTable)
+            return refuse(kStateChangedMessage);
         plan.targetClass = to.text(1);
         if (plan.targetClass == oldClass) {
             plan.changeType = kSameClassChange;
@@ -109,16 +96,39 @@ void MoveService::move(const MoveRequest &request, std::function<void(const Move
             // The new class must know the fee mode the guests play.
             if (db_.scalar(QStringLiteral("SELECT count(*) FROM ConsumerStyle WHERE CS_Name = :v1 AND TC_Name = :v2"),
                            {plan.feeMode, plan.targetClass})
-                    .toInt() == 0) {
-                done(refuse(movemsg::Incomplete));
-                return;
-            }
+                    .toInt() == 0)
+                return refuse(movemsg::Incomplete);
             plan.changeType = plan.feeMode.contains(QStringLiteral("包场")) ? kPackageChange : kTimedChange;
         }
         follow = lamps_ &&
                  parameterOrDefault(db_, r.operatorName, param::LampOnOpenOffCheckout).trimmed() == QStringLiteral("1");
     } catch (const DbError &e) {
-        done(refuse(e.message()));
+        return refuse(e.message());
+    }
+    MoveOutcome ok;
+    ok.ok = true;
+    ok.changeType = plan.changeType;
+    ok.oldPlayId = plan.playId;
+    ok.newPlayId = plan.playId;
+    return ok;
+}
+
+MoveOutcome MoveService::check(const MoveRequest &request)
+{
+    MoveRequest r = request;
+    Plan plan;
+    bool follow = false;
+    return prepare(r, plan, follow);
+}
+
+void MoveService::move(const MoveRequest &request, std::function<void(const MoveOutcome &)> done)
+{
+    MoveRequest r = request;
+    Plan plan;
+    bool follow = false;
+    const MoveOutcome checked = prepare(r, plan, follow);
+    if (!checked.ok) {
+        done(checked);
         return;
     }
     if (!follow) {

@@ -22,7 +22,7 @@ namespace movemsg {
 inline const QString GoodsNotIssued = QStringLiteral(
     "对不起，此桌台目前仍存在未出库的消费品，不能换台，要换台，先到吧台领取已点单商品！");
 inline const QString Incomplete = QStringLiteral("换台信息不全，不能换台！");
-inline const QString NoTable = QStringLiteral("请选定要操作的桌台！");
+inline const QString NoTable = QStringLiteral("对不起，请选定要操作的桌台！");
 inline const QString OldLampFailed = QStringLiteral("原桌台灯控指令执行失败，换台不成功！");
 inline const QString SameClassNewLampFailed = QStringLiteral(
     "新桌台灯控指令执行失败，换台不成功,如果原桌台灯控状态未成功恢复，请手动发送指令！");
@@ -64,6 +64,10 @@ public:
     MoveService(Db &db, const Clock &clock, LampSwitch *lamps, TableNotifier *notifier = nullptr,
                 QObject *parent = nullptr);
 
+    // The checks made before the lamps, without writing (what the dialog asks before its
+    // question); on success the outcome names the change type and the bill.
+    MoveOutcome check(const MoveRequest &request);
+
     // `done` runs from the event loop once the lamps have answered, or at once when refused.
     void move(const MoveRequest &request, std::function<void(const MoveOutcome &)> done);
     MoveOutcome moveAndWait(const MoveRequest &request);
@@ -77,6 +81,7 @@ public:
     };
 
 private:
+    MoveOutcome prepare(MoveRequest &r, Plan &plan, bool &follow);
     MoveOutcome write(const MoveRequest &r, const Plan &plan, bool lampSwitched);
 
     Db &db_;

@@ -210,6 +210,7 @@ void TMainForm::buildStatusBar()
         bar->addWidget(value);
         status_.insert(caption, value);
         status_.insert(QStringLiteral("caption:") + caption, title);
+        statusInsertAt_ += 2;
     };
     add(kStatusCompany);
     add(kStatusOperator);
@@ -252,6 +253,9 @@ void TMainForm::registerPartCommands()
     registerMemberCommands(*this, ctx_);
     registerShiftCommands(*this, ctx_);
     registerSettingsCommands(*this, ctx_);
+    registerMoveCommands(*this, ctx_);
+    registerSyncWorker(*this, ctx_);
+    registerTakeAwayCommands(*this, ctx_);
     registerReportCommands(*this, ctx_);
 }
 
@@ -480,6 +484,11 @@ void TMainForm::addCommand(const QString &name, std::function<void()> run)
 {
     dispatcher_.add(name, std::move(run));
     updateCommandStates();
+}
+
+void TMainForm::addStatusWidget(QWidget *widget)
+{
+    statusBar()->insertWidget(statusInsertAt_++, widget);
 }
 
 void TMainForm::setRoundsDialog(std::function<bool(QWidget *, const BoardRow &)> dialog)

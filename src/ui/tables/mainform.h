@@ -84,6 +84,9 @@ public:
     QTreeWidget *pendingIssueList() const { return pendingIssues_; }
     // The value label of a status-bar panel by its caption ("当前对象" …); null when none.
     QLabel *statusPanel(const QString &caption) const { return status_.value(caption); }
+    // A panel of a part placed in the status bar before the product name (the take-away
+    // panel); panels added later stand to the right of earlier ones.
+    void addStatusWidget(QWidget *widget);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -133,6 +136,7 @@ private:
     QList<QPair<ShellCommand, QAction *>> commandActions_;
     QList<QPair<ShellCommand, QAbstractButton *>> commandButtons_;
     QHash<QString, QLabel *> status_;
+    int statusInsertAt_ = 0;
     FaultTray *tray_ = nullptr;
 
     QTimer clockTimer_;
