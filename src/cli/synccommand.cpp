@@ -6,6 +6,7 @@
 #include "common/session.h"
 #include "data/parameters.h"
 #include "sync/synccycle.h"
+#include "sync/syncjournal.h"
 #include "sync/syncsettings.h"
 #include "sync/syncworker.h"
 
@@ -57,6 +58,39 @@ int setSecret(const QCommandLineParser &parser)
     return kExitOk;
 }
 
+int printJournal(const QCommandLineParser &parser)
+{
+    const QDate today = QDate::currentDate();
+    const QDate from = parser.isSet(QStringLiteral("from"))
+                           ? QDate::fromString(parser.value(QStringLiteral("from")), QStringLiteral("yyyy-MM-dd"))
+                           : today;
+    const QDate to = parser.isSet(QStringLiteral("to"))
+                         ? QDate::fromString(parser.value(QStringLiteral("to")), QStringLiteral("yyyy-MM-dd"))
+                         : today;
+    if (!from.isValid() || !to.isValid()) {
+        printError(QStringLiteral("--from and --to are days (yyyy-MM-dd)"));
+        return kExitUsage;
+    }
+    auto db = openDatabase(dataFolderFrom(parser));
+    if (!db)
+        return kExitFailed;
+    try {
+        QJsonArray rows;
+        for (const sync::JournalRow &r : sync::syncJournal(*db, from, to))
+            rows.append(QJsonObject{{QStringLiteral("card"), r.card},
+                                    {QStringLiteral("reason"), r.reason},
+                                    {QStringLiteral("time"), r.time},
+                                    {QStringLiteral("type"), r.type},
+                                    {QStringLiteral("operator"), r.operatorName},
+                                    {QStringLiteral("branch"), r.branch}});
+        printJson({{QStringLiteral("journal"), rows}});
+        return kExitOk;
+    } catch (const DbError &e) {
+        printError(e.message());
+        return kExitFailed;
+    }
+}
+
 int runSync(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -69,6 +103,12 @@ int runSync(const QStringList &arguments)
     parser.addOption({QStringLiteral("trust"), QStringLiteral("With --set-secret: a PEM file of certificates to trust "
                                                                 "for the service."),
                       QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("journal"), QStringLiteral("Print the synchronisation journal of a day range "
+                                                                "(newest first).")});
+    parser.addOption({QStringLiteral("from"), QStringLiteral("With --journal: first day (default today)."),
+                      QStringLiteral("yyyy-MM-dd")});
+    parser.addOption({QStringLiteral("to"), QStringLiteral("With --journal: last day (default today)."),
+                      QStringLiteral("yyyy-MM-dd")});
     if (!parseCommandLine(parser, arguments,
                           QStringLiteral("Exchanges changed member cards with the central service once: sends the "
                                          "cards of the unsent member change-log rows, applies the cards changed in "
@@ -78,8 +118,10 @@ int runSync(const QStringList &arguments)
         return kExitUsage;
     if (parser.isSet(QStringLiteral("set-secret")))
         return setSecret(parser);
+    if (parser.isSet(QStringLiteral("journal")))
+        return printJournal(parser);
     if (!parser.isSet(QStringLiteral("once"))) {
-        printError(QStringLiteral("give --once (one cycle) or --set-secret"));
+        printError(QStringLiteral("give --once (one cycle), --journal or --set-secret"));
         return kExitUsage;
     }
     const DataFolder folder = dataFolderFrom(parser);

@@ -37,7 +37,7 @@ QString placeholders(int first, int count)
 class Cycle {
 public:
     Cycle(Db &db, const Clock &clock, SyncService &service, const SyncIdentity &identity,
-          const std::function<void()> &onFault)
+          const std::function<void(const QString &)> &onFault)
         : db_(db), clock_(clock), service_(service), id_(identity), onFault_(onFault)
     {
     }
@@ -77,7 +77,7 @@ private:
             // The journal cannot be written either: the fault icon still tells.
         }
         if (onFault_)
-            onFault_();
+            onFault_(message);
     }
 
     // Step 1: the unsent change-log rows that name a card.
@@ -299,7 +299,7 @@ private:
     const Clock &clock_;
     SyncService &service_;
     const SyncIdentity &id_;
-    const std::function<void()> &onFault_;
+    const std::function<void(const QString &)> &onFault_;
     std::vector<ChangeRow> rows_;
     QStringList cards_;
     QSet<QString> skipped_;
@@ -309,7 +309,7 @@ private:
 } // namespace
 
 CycleOutcome runSyncCycle(Db &db, const Clock &clock, SyncService &service, const SyncIdentity &identity,
-                          const std::function<void()> &onFault)
+                          const std::function<void(const QString &)> &onFault)
 {
     return Cycle(db, clock, service, identity, onFault).run();
 }

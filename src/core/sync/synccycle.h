@@ -57,8 +57,9 @@ struct CycleOutcome {
     bool ended = false;        // the end-of-cycle row was written
 };
 
-// `onFault` is called once per fault, as it happens (the fault icon starts flashing).
+// `onFault` is called once per fault with its message, as it happens (the fault icon starts
+// flashing).
 CycleOutcome runSyncCycle(Db &db, const Clock &clock, SyncService &service, const SyncIdentity &identity,
-                          const std::function<void()> &onFault = {});
+                          const std::function<void(const QString &)> &onFault = {});
 
 } // namespace lanvira::sync

@@ -97,7 +97,7 @@ QString SoapSyncService::call(const QString &operation, const QList<QPair<QStrin
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->read(kLargestAnswer);
+    const QByteArray body = reply->isOpen() ? reply->read(kLargestAnswer) : QByteArray();
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
         throw SyncFailure(QStringLiteral("同步服务器在%1秒内没有应答").arg(credentials_.timeoutMs / 1000.0));
     if (status == 401 || status == 403)

@@ -89,13 +89,12 @@ void SyncWorker::run()
         try {
             if (!db)
                 db = Db::open(database_);
-            out = runSyncCycle(*db, clock_, *service, identity_, {});
+            out = runSyncCycle(*db, clock_, *service, identity_,
+                               [this](const QString &message) { Q_EMIT faultRaised(message); });
         } catch (const DbError &e) {
             db.reset(); // opened anew for the next cycle
-            out.faults << SyncFault{journal::ApplyFailed, e.message()};
+            Q_EMIT faultRaised(e.message());
         }
-        for (const SyncFault &f : out.faults)
-            Q_EMIT faultRaised(f.message);
         if (out.sendFailed) {
             Q_EMIT stoppedAfterFailure();
             return;
