@@ -17,5 +17,6 @@ void registerMoveCommands(TMainForm &window, DeskContext &context);         // m
 void registerReminderCommands(TMainForm &window, DeskContext &context);     // reminders/remindercommands.cpp
 void registerSyncWorker(TMainForm &window, DeskContext &context);           // sync/syncregistration.cpp
 void registerTakeAwayCommands(TMainForm &window, DeskContext &context);     // takeaway/takeawaycommands.cpp
+void registerReportCommands(TMainForm &window, DeskContext &context);       // reports/reportcommands.cpp
 
 } // namespace lanvira::ui

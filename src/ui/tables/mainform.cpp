@@ -263,6 +263,7 @@ void TMainForm::registerPartCommands()
     registerReminderCommands(*this, ctx_);
     registerSyncWorker(*this, ctx_);
     registerTakeAwayCommands(*this, ctx_);
+    registerReportCommands(*this, ctx_);
 }
 
 void TMainForm::buildMenus()
