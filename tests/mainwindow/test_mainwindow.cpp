@@ -427,9 +427,9 @@ void TestMainWindow::contextMenuRules()
         {DepositTopUp, expected.depositTopUp},     {TemporaryLamp, expected.tempLamp},
         {ResendOn, expected.resendOn},             {ResendOff, expected.resendOff},
         {Reminder, expected.reminder}};
-    // Pause, resume, restore, the top-up and the card change come with the window; the other
-    // operations are plugged in by their parts.
-    const QStringList later{MergeCheckout, CancelMerge, ChangeTable, Reminder};
+    // Every operation of the menu now comes with the window (its parts register them all);
+    // an entry not plugged in would stay disabled whatever its rule.
+    const QStringList later{};
     for (const auto &[entry, rule] : rules) {
         const bool plugged = registered || !later.contains(entry);
         QVERIFY2(w->boardAction(entry)->isEnabled() == (rule && plugged), qPrintable(entry));

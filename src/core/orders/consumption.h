@@ -131,6 +131,10 @@ struct CommissionOutcome {
     int linesSet = 0;
 };
 
+// Why rows cannot be saved: none with an item (NoGoods), or an item row without order time
+// (and line) or person (Incomplete). Empty when they can.
+QString commissionRowsProblem(const std::vector<CommissionRow> &rows);
+
 // Sets the person on the play record's line with that item and order time that is neither
 // returned nor settled, for every row; refuses an empty list and rows without order time
 // or person before writing anything. One transaction; the bill must still be open.

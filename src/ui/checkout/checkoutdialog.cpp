@@ -59,12 +59,15 @@ void setReadOnly(QLineEdit *box, bool readOnly)
 
 } // namespace
 
-TToPayF::TToPayF(DeskContext &context, const BoardRow &row, QWidget *parent)
-    : QDialog(parent), ctx_(context), service_(context.db, context.clock, &context.lamps, &context.notifier),
-      checkoutTime_(context.clock.now())
+TToPayF::TToPayF(DeskContext &context, const BoardRow &row, QWidget *parent, Mode mode)
+    : QDialog(parent), ctx_(context), mode_(mode),
+      service_(context.db, context.clock, &context.lamps, &context.notifier), checkoutTime_(context.clock.now())
 {
-    setObjectName(QStringLiteral("TToPayF"));
-    setWindowTitle(QStringLiteral("结账"));
+    setObjectName(automatic() ? QStringLiteral("TToPay_AutoF") : QStringLiteral("TToPayF"));
+    setWindowTitle(automatic() ? QStringLiteral("自动结账") : QStringLiteral("结账"));
+    // Nobody stands at the desk: the cash received is what was taken, none until typed.
+    if (automatic())
+        cashTyped_ = 0.0;
     service_.setAnnouncerProgram(announcerProgramFor(ctx_.session.parameters));
     playId_ = row.playId.isEmpty() ? openPlayIdOfTable(ctx_.db, row.tableName) : row.playId;
 
@@ -217,7 +220,8 @@ TToPayF::TToPayF(DeskContext &context, const BoardRow &row, QWidget *parent)
             rebuildText();
     });
     connect(voucher_, &QLineEdit::textEdited, this, [this] {
-        cashTyped_.reset();
+        if (!automatic())
+            cashTyped_.reset();
         recompute();
     });
     connect(cardDeduction_, &QLineEdit::textEdited, this, [this] {
@@ -340,6 +344,7 @@ CheckoutRequest TToPayF::request() const
     r.operatorBar = ctx_.session.stockBarCounter;
     r.operatorStation = ctx_.session.station;
     r.venue = ctx_.venue;
+    r.automatic = automatic();
     return r;
 }
 
@@ -386,6 +391,8 @@ void TToPayF::planChanged()
     const CheckoutMode mode = checkoutModeForPlan(plan);
     cardTyped_.reset();
     cashTyped_.reset();
+    if (automatic())
+        cashTyped_ = 0.0;
     if (mode == CheckoutMode::FreeOrder) {
         setReadOnly(cardDeduction_, true);
         setReadOnly(cashReceived_, true);
@@ -463,7 +470,7 @@ void TToPayF::showEvent(QShowEvent *event)
         return;
     rebuildText();
     const PaymentSplit s = currentSplit();
-    if (bill_.hasCard() && s.cashPart == 0)
+    if (bill_.hasCard() && (s.cashPart == 0 || automatic()))
         password_->setFocus();
     else
         cashReceived_->setFocus();
@@ -500,14 +507,21 @@ bool TToPayF::eventFilter(QObject *watched, QEvent *event)
 
 void TToPayF::restartCountdown()
 {
-    secondsLeft_ = kCheckoutCountdownSeconds;
-    hint_->setText(QStringLiteral("离自动取消结账还剩：") + QString::number(secondsLeft_) + QStringLiteral(" 秒"));
+    secondsLeft_ = automatic() ? kAutoCheckoutCountdownSeconds : kCheckoutCountdownSeconds;
+    showCountdown();
     countdown_.start(1000);
+}
+
+void TToPayF::showCountdown()
+{
+    hint_->setText((automatic() ? QStringLiteral("离自动结账还剩：") : QStringLiteral("离自动取消结账还剩：")) +
+                   QString::number(secondsLeft_) + QStringLiteral(" 秒"));
 }
 
 void TToPayF::editedByCashier()
 {
-    if (!busy_ && countdown_.isActive())
+    // The automatic countdown is not put back by typing.
+    if (!busy_ && countdown_.isActive() && !automatic())
         restartCountdown();
 }
 
@@ -515,7 +529,15 @@ void TToPayF::tick()
 {
     if (secondsLeft_ > 0)
         --secondsLeft_;
-    hint_->setText(QStringLiteral("离自动取消结账还剩：") + QString::number(secondsLeft_) + QStringLiteral(" 秒"));
+    showCountdown();
+    if (automatic()) {
+        // At 0 the window checks out by itself; a refusal leaves it open for the cashier.
+        if (secondsLeft_ == 0 && !busy_ && modalDepth_ == 0) {
+            countdown_.stop();
+            checkout();
+        }
+        return;
+    }
     // A question on the screen or a checkout under way keeps the window; it closes after.
     if (secondsLeft_ == 0 && !busy_ && modalDepth_ == 0) {
         countdown_.stop();
@@ -619,7 +641,8 @@ void TToPayF::finished(const CheckoutOutcome &out)
             say(out.message);
             focusField(out.focusField);
         }
-        restartCountdown();
+        if (!automatic())
+            restartCountdown();
         return;
     }
     result_ = out.result;

@@ -1,6 +1,8 @@
 // The window "结账" (TToPayF): the bill of a running table with its merged and moved tables,
 // the plan or override, the payment split worked out again on every edit, the bill text and
-// a 90-second countdown. Thin over CheckoutService.
+// a 90-second countdown. Thin over CheckoutService. The same window checks a table out by
+// itself when its deposit is used up ("自动结账", not modal): a 5-second countdown presses
+// 结账, nobody is asked, and the cash box starts at 0 (no money nobody took).
 #pragma once
 
 #include "checkout/bill.h"
@@ -24,12 +26,15 @@ namespace lanvira::ui {
 struct DeskContext;
 
 inline constexpr int kCheckoutCountdownSeconds = 90;
+inline constexpr int kAutoCheckoutCountdownSeconds = 5;
 
 class TToPayF : public QDialog {
     Q_OBJECT
 public:
-    TToPayF(DeskContext &context, const BoardRow &row, QWidget *parent = nullptr);
+    enum class Mode { Manual, Automatic };
+    TToPayF(DeskContext &context, const BoardRow &row, QWidget *parent = nullptr, Mode mode = Mode::Manual);
 
+    bool automatic() const { return mode_ == Mode::Automatic; }
     bool billReady() const { return bill_.ok; }
     QString billError() const { return bill_.error; }
     // After a successful checkout: what was committed.
@@ -56,6 +61,7 @@ private:
     void cashLeft();
     void tick();
     void restartCountdown();
+    void showCountdown();
     void editedByCashier();
     bool typedAmountsAccepted();
     void checkout();
@@ -64,6 +70,7 @@ private:
     void say(const QString &text);
 
     DeskContext &ctx_;
+    Mode mode_;
     CheckoutService service_;
     QString playId_;
     QDateTime checkoutTime_;

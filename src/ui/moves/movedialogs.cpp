@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -153,6 +154,7 @@ TChangeTableF::TChangeTableF(DeskContext &context, const BoardRow &row, QWidget 
     target_->setCurrentIndex(-1);
     operator_ = readOnlyBox(this, QStringLiteral("Edt_Op"), ctx_.session.operatorName);
     time_ = readOnlyBox(this, QStringLiteral("Edt_ChangeTime"), QString());
+    time_->setMinimumWidth(QFontMetrics(time_->font()).horizontalAdvance(QStringLiteral("2026-12-16 10:28:00  ")));
     ok_ = makeButton(this, QStringLiteral("Btn_Ok"), QStringLiteral("确定"));
     auto *close = makeButton(this, QStringLiteral("Btn_Close"), QStringLiteral("关闭"));
 
