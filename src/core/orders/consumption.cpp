@@ -236,9 +236,9 @@ QString commissionRowsProblem(const std::vector<CommissionRow> &rows)
             continue;
         any = true;
         if ((r.lineId == 0 && r.orderedAt.trimmed().isEmpty()) || r.person.trimmed().isEmpty())
-            return commissionmsg::Incomplete;
+            return commissionpersonmsg::Incomplete;
     }
-    return any ? QString() : commissionmsg::NoGoods;
+    return any ? QString() : commissionpersonmsg::NoGoods;
 }
 
 CommissionOutcome assignCommission(Db &db, const Clock &clock, const QString &playId,
@@ -280,7 +280,7 @@ CommissionOutcome assignCommission(Db &db, const Clock &clock, const QString &pl
         return out;
     }
     out.ok = true;
-    out.message = commissionmsg::Done;
+    out.message = commissionpersonmsg::Done;
     return out;
 }
 

@@ -325,7 +325,7 @@ void TTcSetF::confirm()
         warn(this, problem);
         return;
     }
-    if (!ask(this, commissionmsg::Question))
+    if (!ask(this, commissionpersonmsg::Question))
         return;
     const CommissionOutcome out = assignCommission(ctx_.db, ctx_.clock, playId_, chosen, ctx_.session.operatorName);
     if (!out.ok) {
