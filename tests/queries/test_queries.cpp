@@ -221,7 +221,7 @@ void QueriesTest::settlesExactlyTheListedLines()
                     QStringLiteral("系统管理员")};
     const SettleOutcome out = settleCommissions(h.db, clock, r);
     QVERIFY2(out.ok, qPrintable(out.message));
-    QCOMPARE(out.message, commissionmsg::Done);
+    QCOMPARE(out.message, payoutmsg::Done);
     QCOMPARE(out.total, 3.5);
     QCOMPARE(h.unsettled(), 1);
     QCOMPARE(runQuery(h.db, commissionsQuery(f)).rows.size(), 0);
@@ -249,16 +249,16 @@ void QueriesTest::settlementRefusals()
     };
     const QList<Case> cases{
         {{false, anyentry::People, {a}, QStringLiteral("qiang-pass"), QStringLiteral("Admin"), QStringLiteral("系统管理员")},
-         commissionmsg::ChoosePerson},
+         payoutmsg::ChoosePerson},
         {{false, kWaiter, {}, QStringLiteral("qiang-pass"), QStringLiteral("Admin"), QStringLiteral("系统管理员")},
-         commissionmsg::NothingToPay},
+         payoutmsg::NothingToPay},
         // A cashier's role holds no right to the commissions window.
-        {{false, kWaiter, {a}, QStringLiteral("qiang-pass"), kLi, QStringLiteral("收银员")}, commissionmsg::NoRight},
+        {{false, kWaiter, {a}, QStringLiteral("qiang-pass"), kLi, QStringLiteral("收银员")}, payoutmsg::NoRight},
         {{false, kWaiter, {a}, QStringLiteral("wrong"), QStringLiteral("Admin"), QStringLiteral("系统管理员")},
-         commissionmsg::WrongPassword},
+         payoutmsg::WrongPassword},
         // Someone else's line is never settled for this person.
         {{false, kLi, {a}, QStringLiteral("li-pass"), QStringLiteral("Admin"), QStringLiteral("系统管理员")},
-         commissionmsg::AlreadyPaid},
+         payoutmsg::AlreadyPaid},
     };
     for (const Case &c : cases) {
         const SettleOutcome out = settleCommissions(h.db, clock, c.request);

@@ -57,6 +57,8 @@ struct Hall {
         takeAway(QStringLiteral("可乐"), 6, 1, at(16, 13), kZhou, kLi, QString(), QString(), 0);
         takeAway(QStringLiteral("薯片"), 8, 1, at(16, 13, 30), kLi, kZhou, QStringLiteral("M001"), kWaiter, 1);
         takeAway(QStringLiteral("薯片"), 100, -1, at(16, 14), kLi, kLi, QString(), QString(), 0);
+        // Charged, waiting for the bar to issue it: paid, so it counts.
+        takeAway(QStringLiteral("可乐"), 4, 0, at(16, 13, 10), kLi, kLi, QString(), QString(), 0);
 
         recharge(QStringLiteral("M001"), 100, 20, 50, kLi, QStringLiteral("2026-12-16"), QStringLiteral("14:00:00"));
         recharge(QStringLiteral("M001"), -30, 0, 0, kZhou, QStringLiteral("2026-12-16 15:00:00"), QString());
@@ -169,10 +171,10 @@ void FinanceTest::figures_data()
     // B, Gt, S, R, Ct, Kt, W, Kw, Cw, T+, Gm, Gp, T-, Dfree, Nchk, Ncard, Nchg, Nv, Vv
     QTest::addColumn<QList<double>>("expected");
     QTest::newRow("everybody") << QString()
-                               << QList<double>{120, 30, 15, 5, 55, 65, 14, 8, 6, 100, 20, 50, -30, 50, 4, 1, 1, 1, 1};
+                               << QList<double>{120, 30, 15, 5, 55, 65, 18, 8, 10, 100, 20, 50, -30, 50, 4, 1, 1, 1, 1};
     QTest::newRow("所有收银员") << kFinanceAllCashiers
-                               << QList<double>{120, 30, 15, 5, 55, 65, 14, 8, 6, 100, 20, 50, -30, 50, 4, 1, 1, 1, 1};
-    QTest::newRow("小李") << kLi << QList<double>{80, 20, 0, 5, 55, 0, 6, 8, 6, 100, 20, 50, 0, 50, 2, 1, 1, 0, 0};
+                               << QList<double>{120, 30, 15, 5, 55, 65, 18, 8, 10, 100, 20, 50, -30, 50, 4, 1, 1, 1, 1};
+    QTest::newRow("小李") << kLi << QList<double>{80, 20, 0, 5, 55, 0, 10, 8, 10, 100, 20, 50, 0, 50, 2, 1, 1, 0, 0};
     QTest::newRow("小周") << kZhou << QList<double>{40, 10, 15, 0, 0, 65, 8, 0, 0, 0, 0, 0, -30, 0, 2, 0, 0, 1, 1};
 }
 
@@ -226,10 +228,10 @@ void FinanceTest::treeSumsAndUnfilteredParts()
     // Unfiltered: the goods list holds a name sold only as take-away, with its take-away sum.
     const auto all = computeFinanceSummary(h.db, dayOf16(), kLi, at(16, 23));
     QCOMPARE(valueAt(all->tree, {"总体情况", "商品销售情况", "薯片"}), 8.0);
-    QCOMPARE(valueAt(all->tree, {"总体情况", "商品销售情况", "可乐"}), 36.0);
+    QCOMPARE(valueAt(all->tree, {"总体情况", "商品销售情况", "可乐"}), 40.0);
     QCOMPARE(valueAt(all->tree, {"总体情况", "实收现金额", "正常充值", "金卡"}), 100.0);
     QCOMPARE(valueAt(all->tree, {"总体情况", "实收现金额", "平帐充值", "金卡"}), -30.0);
-    QCOMPARE(valueAt(all->tree, {"总体情况", "总消费金额"}), 184.0);
+    QCOMPARE(valueAt(all->tree, {"总体情况", "总消费金额"}), 188.0);
 
     // The second root covers every parentless play record, whatever the period and filter.
     const QString second = QStringLiteral("各类会员台内消费金额分布");
@@ -340,11 +342,11 @@ void FinanceTest::workbookHoldsNumbers()
     const QString sheet = QString::fromUtf8(unzipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml")));
     const QString strings = QString::fromUtf8(unzipEntry(path, QStringLiteral("xl/sharedStrings.xml")));
     QVERIFY(strings.contains(QStringLiteral("总消费金额")));
-    // The total consumption (184) and a negative commission are numeric cells, not strings.
-    QVERIFY2(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"C\\d+\"( s=\"\\d+\")?><v>184</v></c>"))),
+    // The total consumption (188) and a negative commission are numeric cells, not strings.
+    QVERIFY2(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"C\\d+\"( s=\"\\d+\")?><v>188</v></c>"))),
              qPrintable(sheet.left(600)));
     QVERIFY(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"C\\d+\"( s=\"\\d+\")?><v>-3.5</v></c>"))));
-    QVERIFY(!strings.contains(QStringLiteral(">184<")));
+    QVERIFY(!strings.contains(QStringLiteral(">188<")));
 }
 
 QTEST_GUILESS_MAIN(FinanceTest)

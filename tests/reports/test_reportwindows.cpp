@@ -170,11 +170,11 @@ void ReportWindowsTest::commissionSlipPaysWithPassword()
     SettleRequest r{false, QStringLiteral("阿强"), {line}, QString(), QStringLiteral("Admin"), QStringLiteral("系统管理员")};
     TTCQDF slip(d.context(), r, QStringLiteral("台内消费提成领取清单"));
     QVERIFY(!slip.settle(QStringLiteral("wrong")).ok);
-    QCOMPARE(d.messages.last(), commissionmsg::WrongPassword);
+    QCOMPARE(d.messages.last(), payoutmsg::WrongPassword);
     const SettleOutcome out = slip.settle(QStringLiteral("qiang-pass"));
     QVERIFY(out.ok);
     QCOMPARE(out.total, 1.5);
-    QCOMPARE(d.messages.last(), commissionmsg::Done);
+    QCOMPARE(d.messages.last(), payoutmsg::Done);
 }
 
 QTEST_MAIN(ReportWindowsTest)

@@ -316,7 +316,7 @@ BuiltQuery itemSalesQuery(const ItemSalesFilter &f)
                                                 "OS_SaleCount AS qty, OS_Fee AS amount, OS_TCE AS tce, OS_Time AS moment ")
                                : QStringLiteral("SELECT OSR_ID, OS_ID, CM_Name, OS_SaleCount, OS_Fee, OS_Time, "
                                                 "OS_TCR, OS_TCE ");
-        sql += QStringLiteral("FROM OutSaleRecord WHERE OS_State = 1 AND OS_SaleCount > 0");
+        sql += QStringLiteral("FROM OutSaleRecord WHERE OS_State >= 0 AND OS_SaleCount > 0");
         sql += period(p, QStringLiteral("OS_Time"), f.start, f.end);
         sql += QStringLiteral(" AND CM_Name IN (") + itemSet(p, f.itemClass) + QLatin1Char(')');
         if (!isAnyEntry(f.operatorName))

@@ -107,20 +107,20 @@ SettleOutcome settleCommissions(Db &db, const Clock &clock, const SettleRequest 
 {
     SettleOutcome out;
     if (isAnyEntry(r.person)) {
-        out.message = commissionmsg::ChoosePerson;
+        out.message = payoutmsg::ChoosePerson;
         return out;
     }
     if (r.lineIds.isEmpty()) {
-        out.message = commissionmsg::NothingToPay;
+        out.message = payoutmsg::NothingToPay;
         return out;
     }
     if (!roleMenuRights(db, r.payingRole).allowsCommand(kCommissionsWindow)) {
-        out.message = commissionmsg::NoRight;
+        out.message = payoutmsg::NoRight;
         return out;
     }
     const QVariant stored = db.scalar(QStringLiteral("SELECT SU_PASS FROM SysUser WHERE SU_Name = :v1"), {r.person});
     if (!stored.isValid() || !passwordMatches(stored.toString(), r.personPassword)) {
-        out.message = commissionmsg::WrongPassword;
+        out.message = payoutmsg::WrongPassword;
         return out;
     }
 
@@ -154,7 +154,7 @@ SettleOutcome settleCommissions(Db &db, const Clock &clock, const SettleRequest 
         out.total += q.number(4);
     }
     if (out.settled.isEmpty()) {
-        out.message = commissionmsg::AlreadyPaid;
+        out.message = payoutmsg::AlreadyPaid;
         return out; // rolled back: nothing written
     }
     out.slipText = commissionSlipText(r.takeAway, lines, r.person, now);
@@ -165,7 +165,7 @@ SettleOutcome settleCommissions(Db &db, const Clock &clock, const SettleRequest 
     writeSysLog(db, clock, r.payingOperator, QStringLiteral("提成领取 ") + r.person + QLatin1Char(' ') + moneyText(out.total));
     t.commit();
     out.ok = true;
-    out.message = commissionmsg::Done;
+    out.message = payoutmsg::Done;
     return out;
 }
 

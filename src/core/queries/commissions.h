@@ -13,14 +13,14 @@ namespace lanvira {
 class Db;
 class Clock;
 
-namespace commissionmsg {
+namespace payoutmsg {
 inline const QString ChoosePerson = QStringLiteral("请选择具体提成人！");
 inline const QString NothingToPay = QStringLiteral("无提成可提！");
 inline const QString WrongPassword = QStringLiteral("提成人密码错误！");
 inline const QString Done = QStringLiteral("提成处理成功！");
 inline const QString NoRight = QStringLiteral("您没有领取提成的权限！");
 inline const QString AlreadyPaid = QStringLiteral("所列提成已被领取，请刷新后重试！");
-} // namespace commissionmsg
+} // namespace payoutmsg
 
 struct CommissionFilter {
     QString person;        // 所有人: everybody

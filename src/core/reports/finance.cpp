@@ -245,9 +245,10 @@ FinanceData gather(Db &db, const FinancePeriod &period)
         }
     }
     {
-        // Take-away lines, with the class of the paying card.
+        // Take-away lines, with the class of the paying card. A line is paid once it is charged
+        // (state 0, waiting for the bar to issue it, or 1, issued): both count.
         SqlParts p;
-        const QString in = QStringLiteral("o.OS_State = 1") + periodClause(p, QStringLiteral("o.OS_Time"), period);
+        const QString in = QStringLiteral("o.OS_State >= 0") + periodClause(p, QStringLiteral("o.OS_Time"), period);
         const QString bySfr = cashierCondition(p, QStringLiteral("o.os_sfr"), period);
         const QString byOp = cashierCondition(p, QStringLiteral("o.OS_OP"), period);
         const QString card = QStringLiteral("(o.OS_MID IS NOT NULL AND o.OS_MID <> '')");

@@ -451,11 +451,11 @@ void TQuerytcF::payOut()
 {
     const CommissionFilter f = filter();
     if (isAnyEntry(f.person)) {
-        warn(this, commissionmsg::ChoosePerson);
+        warn(this, payoutmsg::ChoosePerson);
         return;
     }
     if (table().rows.isEmpty()) {
-        warn(this, commissionmsg::NothingToPay);
+        warn(this, payoutmsg::NothingToPay);
         return;
     }
     SettleRequest r;
