@@ -155,6 +155,8 @@ QWidget *TOutSaleF::buildSaleTab()
     receipt_->setMinimumWidth(190);
     goods_ = makeEdit(page, QStringLiteral("edt_gn"), QStringLiteral("商品名称"), 40);
     goods_->setPlaceholderText(takeawaymsg::Prompt);
+    // The prompt is read whole: the box is at least as wide as it.
+    goods_->setMinimumWidth(goods_->fontMetrics().horizontalAdvance(takeawaymsg::Prompt) + 16);
     quantity_ = makeNumberEdit(page, QStringLiteral("Edt_SL"), QStringLiteral("销售数量"), 10);
     price_ = makeNumberEdit(page, QStringLiteral("Edt_Price"), QStringLiteral("销售单价"), 12);
     receivable_ = makeEdit(page, QStringLiteral("edt_ys"), QStringLiteral("应收"), 14);
