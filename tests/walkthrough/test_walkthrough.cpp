@@ -3,6 +3,7 @@
 // window or dialog it opens is photographed (to $LANVIRA_WALK_SHOTS when set) and checked:
 // no caption cut off, no two fields on top of each other, no error box and no exception in
 // the log. Commands a role cannot use must be disabled in the menu.
+#include "access/login.h"
 #include "access/roleadmin.h"
 #include "access/roles.h"
 #include "common/clock.h"
@@ -10,6 +11,7 @@
 #include "common/messages.h"
 #include "data/parameters.h"
 #include "lights/fakelamptransport.h"
+#include "orders/consumptionpanel.h"
 #include "tables/mainform.h"
 #include "tables/tableboard.h"
 #include "testdb.h"
@@ -31,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 
 using namespace lanvira;
 using namespace lanvira::test;
@@ -146,6 +149,16 @@ public:
             if (!w->isVisible() || known_.contains(w) || qobject_cast<QMenu *>(w))
                 continue;
             inspect(w, step);
+            // A list window's 新建 opens its editor (inspected and closed like any dialog).
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                if (b->text().trimmed() == QStringLiteral("新建") && b->isVisible() && b->isEnabled()) {
+                    const QString before = this->step;
+                    this->step = before + QStringLiteral("/新建");
+                    b->click();
+                    QTest::qWait(100);
+                    this->step = before;
+                    break;
+                }
             w->close();
         }
         QCoreApplication::processEvents();
@@ -224,12 +237,18 @@ struct Desk {
             if (!out.ok())
                 qFatal("operator not added: %s", qUtf8Printable(out.message));
         }
-        session.operatorName = account;
-        session.role = role;
-        session.station = QStringLiteral("收银台");
-        session.loginTime = kNow;
-        ensureOperatorParameters(*t, account);
-        applyOperatorParameters(session, readOperatorParameters(*t, account));
+        // Logged in through the login service, as the login window does.
+        LoginService login(*t, clock);
+        LoginRequest request{account, role == role::Administrator ? TestDb::kAdminPassword : QStringLiteral("pass"),
+                             QStringLiteral("收银台"), QStringLiteral("收银台"), false};
+        LoginOutcome out = login.login(request);
+        if (out.step == LoginStep::ConfirmShiftStart) {
+            request.confirmShiftStart = true;
+            out = login.login(request);
+        }
+        if (out.step != LoginStep::LoggedIn)
+            qFatal("not logged in: %s", qUtf8Printable(out.message));
+        session = out.session;
         lamps = std::make_unique<LampSwitch>(*t, clock, std::make_unique<FakeLampLine>(),
                                              std::make_unique<FakeLightServerLink>(), LampOptions::withoutWaits());
         ctx.reset(new DeskContext{*t, clock, session, DataFolder(dir.path()), *lamps, notifier, tariff, readVenue(*t)});
@@ -320,6 +339,26 @@ void TestWalkthrough::everyWindowOfTheDesk()
     w.refreshBoard();
     QCoreApplication::processEvents();
     inspector.step = QStringLiteral("running table");
+    inspector.inspect(&w, inspector.step);
+
+    // Order from the consumption panel under the board: a double-click on a good.
+    auto *panel = w.findChild<TConsumptionPanel *>();
+    QVERIFY(panel);
+    QVERIFY(panel->expanded());
+    QTreeWidget *goods = panel->goodsList();
+    const QList<QTreeWidgetItem *> cola = goods->findItems(QStringLiteral("可乐"), Qt::MatchExactly, 0);
+    QCOMPARE(cola.size(), 1);
+    inspector.step = QStringLiteral("order 可乐");
+    inspector.baseline();
+    goods->setCurrentItem(cola.first());
+    const QPoint goodAt(20, goods->visualItemRect(cola.first()).center().y());
+    QTest::mouseClick(goods->viewport(), Qt::LeftButton, {}, goodAt);
+    QTest::mouseDClick(goods->viewport(), Qt::LeftButton, {}, goodAt);
+    QTest::qWait(150);
+    inspector.closeNewWindows(inspector.step);
+    QTRY_VERIFY2(!panel->detailList()->findItems(QStringLiteral("可乐"), Qt::MatchExactly, 0).isEmpty(),
+                 qPrintable(boxes.join(QLatin1Char('|'))));
+    inspector.step = QStringLiteral("ordered");
     inspector.inspect(&w, inspector.step);
 
     // Every command of the menu bar.
