@@ -286,7 +286,7 @@ void TestConsumption::commissionPersons()
     const QString refusals[][3] = {{QString(), QString(), QStringLiteral("小王")},
                                    {kCola, QString(), QStringLiteral("小王")},
                                    {kCola, QStringLiteral("2026-12-16 20:05:00"), QString()}};
-    const QString expected[] = {commissionmsg::NoGoods, commissionmsg::Incomplete, commissionmsg::Incomplete};
+    const QString expected[] = {commissionpersonmsg::NoGoods, commissionpersonmsg::Incomplete, commissionpersonmsg::Incomplete};
     const QStringList before = allLines(*t);
     for (int i = 0; i < 3; ++i) {
         const CommissionOutcome out = assignCommission(
@@ -303,7 +303,7 @@ void TestConsumption::commissionPersons()
                           {0, kCola, QStringLiteral("2026-12-16 20:06:00"), QStringLiteral("小钱")}},
                          QStringLiteral("Admin"));
     QVERIFY2(out.ok, qPrintable(out.message));
-    QCOMPARE(out.message, commissionmsg::Done);
+    QCOMPARE(out.message, commissionpersonmsg::Done);
     QCOMPARE(out.linesSet, 2);
     QCOMPARE(rowTexts(*t, QStringLiteral("SELECT P_Tcr FROM TableConsumerDetail WHERE TCD_ID IN (:v1, :v2, :v3) "
                                          "ORDER BY TCD_ID"),

@@ -210,6 +210,15 @@ void TestOrderCommands::batchOrderAndReturn()
     const qint64 line = three.json.value(QStringLiteral("line")).toInteger();
     QCOMPARE(lineById(three.json, line).value(QStringLiteral("count")).toDouble(), 3.0);
     QCOMPARE(lineById(three.json, line).value(QStringLiteral("commissionPerson")).toString(), QStringLiteral("0"));
+    // Its commission person.
+    const Run person = runAdmin(with({QStringLiteral("commission"), QStringLiteral("--line"), QString::number(line),
+                                      QStringLiteral("--person"), QStringLiteral("小王")}));
+    QVERIFY2(person.exitCode == 0, qPrintable(person.err));
+    QCOMPARE(lineById(person.json, line).value(QStringLiteral("commissionPerson")).toString(), QStringLiteral("小王"));
+    QCOMPARE(runAdmin(with({QStringLiteral("commission"), QStringLiteral("--line"), QStringLiteral("99999"),
+                            QStringLiteral("--person"), QStringLiteral("小王")}))
+                 .exitCode,
+             2);
     // 21 left at the bar; zero-stock sales are off in the demo.
     const Run tooMany = batch(QStringLiteral("22"));
     QCOMPARE(tooMany.exitCode, 1);

@@ -234,62 +234,71 @@ void TestReturns::batchOrderOnAClosedBillOrWrongTable()
 
 void TestReturns::returnPutsBack_data()
 {
+    QTest::addColumn<QString>("goods");
     QTest::addColumn<QString>("station");
     QTest::addColumn<bool>("issueFirst");
     QTest::addColumn<int>("recordType");
     QTest::addColumn<double>("stockAfter");
-    QTest::newRow("own shelf: straight back") << kKeeps << false << 2 << 24.0;
-    QTest::newRow("no shelf, not yet issued: straight back") << kNoShelf << false << 2 << 24.0;
-    QTest::newRow("no shelf, issued: the bar puts it back") << kNoShelf << true << 0 << 23.0;
+    QTest::newRow("own shelf: straight back") << kCola << kKeeps << false << 2 << 24.0;
+    QTest::newRow("no shelf, not yet issued: straight back") << kCola << kNoShelf << false << 2 << 24.0;
+    QTest::newRow("no shelf, issued: the bar puts it back") << kCola << kNoShelf << true << 0 << 23.0;
+    // A service the bar keeps no stock of: nothing to put back, now or later.
+    QTest::newRow("no shelf, a service without stock") << kCoach << kNoShelf << false << 2 << -1.0;
 }
 
 void TestReturns::returnPutsBack()
 {
+    QFETCH(QString, goods);
     QFETCH(QString, station);
     QFETCH(bool, issueFirst);
     QFETCH(int, recordType);
     QFETCH(double, stockAfter);
     TestDb t(currentDialect(), Content::DemoHall);
     addStations(*t);
+    addCoachAndBundle(*t);
     FixedClock clock(at(20, 0));
     Desk desk(*t, clock);
     const QString playId = desk.open(kTable, at(20, 0));
     clock.set(at(20, 5));
-    const OrderOutcome line = orderItem(*t, clock, order(playId, kCola, station));
+    const OrderOutcome line = orderItem(*t, clock, order(playId, goods, station));
     QVERIFY(line.ok);
     if (issueFirst) {
         const IssueSlip slip = buildIssueSlip(*t, IssueKind::Table, playId, kTable, kBar, QStringLiteral("无"));
         QVERIFY(issueGoods(*t, clock, slip, QStringLiteral("Admin"), true).ok());
     }
-    clock.set(at(21, 0));
+    clock.set(at(goods == kCola ? 21 : 20, goods == kCola ? 0 : 10));
+    const QString now = dateTimeText(clock.now());
     const ReturnCheck check = checkReturn(*t, clock, playId, line.lineId);
     QVERIFY2(check.ok, qPrintable(check.message));
-    QCOMPARE(check.line.goods, kCola);
+    QCOMPARE(check.line.goods, goods);
 
     const OrderOutcome out = returnLine(*t, clock, giveBack(playId, line.lineId, station));
     QVERIFY2(out.ok, qPrintable(out.message));
     QCOMPARE(out.message, QStringLiteral("退货成功！"));
     QCOMPARE(rowTexts(*t, QStringLiteral("SELECT p_state, p_EndTime FROM TableConsumerDetail WHERE TCD_ID = :v1"),
                       {line.lineId}),
-             QStringList{QStringLiteral("-1|2026-12-16 21:00:00")});
-    QCOMPARE(barStock(*t, kCola), stockAfter);
+             QStringList{QStringLiteral("-1|") + now});
+    if (stockAfter < 0)
+        QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM Bar_Stocks WHERE s_gn = :v1"), {goods}), 0);
+    else
+        QCOMPARE(barStock(*t, goods), stockAfter);
     QCOMPARE(rowTexts(*t, QStringLiteral("SELECT P_Id, CM_Name, BGR_Count, BGR_Type, BGR_Bar, BGR_Table, TCR, bi_time "
                                          "FROM BackGoodsRecord")),
-             QStringList{playId + QStringLiteral("|可乐|1|%1|%2|1号台|无|%3")
+             QStringList{playId + QStringLiteral("|%1|1|%2|%3|1号台|无|%4")
+                                      .arg(goods)
                                       .arg(recordType)
-                                      .arg(station, recordType == 2 ? QStringLiteral("2026-12-16 21:00:00")
-                                                                    : QString())});
-    const QString log = recordType == 2 ? QStringLiteral("退货：1号台 点的：可乐,退货数量:1，退货前库存数量：23,"
-                                                         "退货后库存数量：24")
-                                        : QStringLiteral("退货：1号台 点的：可乐,退货数量:1，退货前库存数量：0,"
-                                                         "退货后库存数量：0");
+                                      .arg(station, recordType == 2 ? now : QString())});
+    const QString log = QStringLiteral("退货：1号台 点的：%1,退货数量:1，退货前库存数量：%2,退货后库存数量：%3")
+                            .arg(goods)
+                            .arg(recordType == 2 && stockAfter >= 0 ? 23 : 0)
+                            .arg(recordType == 2 && stockAfter >= 0 ? 24 : 0);
     QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM SysLog WHERE log_type = :v1"), {log}), 1);
 
     // Returned once: a second return finds nothing to return.
     const OrderOutcome again = returnLine(*t, clock, giveBack(playId, line.lineId, station));
     QVERIFY(!again.ok);
     QCOMPARE(again.message, ordermsg::LineClosed);
-    QCOMPARE(barStock(*t, kCola), stockAfter);
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM BackGoodsRecord")), 1);
 }
 
 void TestReturns::returnGoesToTheLinesOwnBar()

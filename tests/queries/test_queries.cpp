@@ -9,8 +9,10 @@
 #include "queries/businessqueries.h"
 #include "queries/commissions.h"
 #include "reports/sqlfilter.h"
+#include "reports/xlsxexport.h"
 #include "testdb.h"
 
+#include <QFileInfo>
 #include <QTest>
 #include <atomic>
 #include <thread>
@@ -102,6 +104,7 @@ private Q_SLOTS:
     void settlesExactlyTheListedLines();
     void settlementRefusals();
     void twoDesksPaySameSlipOnce();
+    void exportNameFromTablesStaysInFolder();
 };
 
 void QueriesTest::containsPattern_data()
@@ -308,6 +311,21 @@ void QueriesTest::twoDesksPaySameSlipOnce()
     QCOMPARE(settledLines.load(), 20);
     QCOMPARE(h.db.scalar(QStringLiteral("SELECT COUNT(*) FROM TcRecord")).toInt(), 1);
     QCOMPARE(h.db.scalar(QStringLiteral("SELECT tcje FROM TcRecord")).toDouble(), 20.0);
+}
+
+void QueriesTest::exportNameFromTablesStaysInFolder()
+{
+    // Table names are data: the title built from them never chooses the folder.
+    const TableChangeFilter f{QStringLiteral("../../etc/A1"), QStringLiteral("B\\2:*?"), QDate(2026, 12, 1),
+                              QDate(2026, 12, 16)};
+    const QString title = tableChangesExportTitle(f);
+    QVERIFY(title.startsWith(QStringLiteral("换台信息列表___../../etc/A1---->")));
+    QVERIFY(title.endsWith(QStringLiteral("(2026-12-01---2026-12-16)")));
+    const QString dir = QStringLiteral("/tmp/lanvira-out");
+    const QString path = exportFilePath(dir, title, QDate(2026, 12, 16));
+    QCOMPARE(QFileInfo(path).absolutePath(), dir);
+    QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("换台信息列表___")));
+    QVERIFY(!QFileInfo(path).fileName().contains(QLatin1Char('/')));
 }
 
 QTEST_GUILESS_MAIN(QueriesTest)

@@ -7,6 +7,7 @@
 #include "common/money.h"
 #include "common/clock.h"
 #include "members/cardcheck.h"
+#include "members/memberqueries.h"
 #include "members/pointsexchange.h"
 #include "members/recharge.h"
 #include "members/storage.h"
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void exchangeWrongPassword();
     void storeAndRelease();
     void walkInGuest();
+    void deleteOneRecord();
+    void modifyStoredRow();
 };
 
 void TestRecharge::pointsOfAClass_data()
@@ -244,6 +247,11 @@ void TestRecharge::rechargeRecords()
              QStringList{QString::number(out.recordId) +
                          QStringLiteral("|80000001|500|100|620|Admin|2026-12-16|20:05:09|13|20")});
     QCOMPARE(t->scalar(QStringLiteral("SELECT R_Memo FROM ResultRecord")).toString(), out.receipt);
+    // The member's history shows it with its amounts and moment.
+    const MemberHistory history = memberHistory(*t, kCard, at(0, 0).date(), at(0, 0).date(), kAllOperators);
+    QCOMPARE(history.recharges.size(), 1);
+    QCOMPARE(history.recharges.first().values.mid(0, 6),
+             (QVariantList{500.0, 100.0, 620.0, 13.0, 20.0, QVariant(at(20, 5, 9))}));
     QCOMPARE(t->scalar(QStringLiteral("SELECT log_type FROM SysLog WHERE log_type LIKE '会员%'")).toString(),
              QStringLiteral("会员80000001充值 100，充值前金额：500，充值后金额：620，充值前积分：0，充值赠送积分：10，"
                             "额外赠送积分:3，充值后积分:13"));
@@ -551,6 +559,81 @@ void TestRecharge::walkInGuest()
     QVERIFY2(out.ok, qPrintable(out.message));
     QCOMPARE(storageRows(*t, r.holder, true).size(), size_t(0));
     QCOMPARE(storageRows(*t, r.holder, false).front().state, kTakenOut);
+}
+
+// The lists delete one record, even of two identical ones, and give no points back.
+void TestRecharge::deleteOneRecord()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    FixedClock clock(at(20, 0));
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(exchangePoints(*t, clock, exchangeOf(QStringLiteral("矿泉水"))).ok);
+    const std::vector<ExchangeRow> rows = exchangeRows(*t, at(0, 0).date(), at(0, 0).date(), QString());
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(deleteExchange(*t, clock, rows.front(), kOp, false).message, QStringLiteral("您是否要删除80000002的信息？"));
+    QVERIFY(deleteExchange(*t, clock, rows.front(), kOp, true).ok());
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM CentExchangeRecord")), 1);
+    QCOMPARE(points(*t, kPointsCard), 60.0);
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM SysLog WHERE log_type = "
+                                      "'删除积分兑换信息 会员卡:80000002 积分:30 兑换:矿泉水'")),
+             1);
+
+    StoreRequest store;
+    store.holder = kCard;
+    store.item = QStringLiteral("球杆");
+    store.box = storageBoxes(*t).value(0);
+    store.operatorName = kOp;
+    QVERIFY(storeGoods(*t, clock, store).ok);
+    const StorageRow stored = storageRows(*t, kCard, true).front();
+    ReleaseRequest release;
+    release.holder = kCard;
+    release.item = store.item;
+    release.password = kPassword;
+    QVERIFY(releaseGoods(*t, clock, release).ok);
+    // Shown as stored, taken out meanwhile: not deleted as if still stored.
+    QCOMPARE(deleteStorageRow(*t, clock, stored, kOp, true).message, QStringLiteral("对不起，此记录已经不存在！"));
+    const StorageRow taken = storageRows(*t, kCard, false).front();
+    QVERIFY(deleteStorageRow(*t, clock, taken, kOp, true).ok());
+    QCOMPARE(count(*t, QStringLiteral("SELECT count(*) FROM GuestStoreRecord")), 0);
+}
+
+void TestRecharge::modifyStoredRow()
+{
+    TestDb t(currentDialect(), Content::DemoHall);
+    FixedClock clock(at(20, 0));
+    const QStringList boxes = storageBoxes(*t);
+    StoreRequest store;
+    store.holder = QStringLiteral("王先生");
+    store.item = QStringLiteral("球服");
+    store.box = boxes.value(0);
+    store.memo = QStringLiteral("车牌尾号？8848");
+    store.operatorName = kOp;
+    QVERIFY(storeGoods(*t, clock, store).ok);
+    clock.set(at(20, 1)); // an identical twin a minute later stays as it is
+    QVERIFY(storeGoods(*t, clock, store).ok);
+    const StorageRow first = storageRows(*t, store.holder, true).back();
+    QCOMPARE(first.storedAt, QStringLiteral("2026-12-16 20:00:00"));
+
+    StoreRequest change = store;
+    change.box = boxes.value(1);
+    change.memo = QString();
+    change.operatorName = QStringLiteral("小张");
+    QCOMPARE(modifyStorageRow(*t, clock, first, change).message, storagemsg::WalkInQuestion);
+    change.memo = QStringLiteral("生日？0101");
+    QVERIFY(modifyStorageRow(*t, clock, first, change).ok);
+    QCOMPARE(rowTexts(*t, QStringLiteral("SELECT GS_StoreTime, GS_BoxId, GS_Memo, GS_LastOp FROM GuestStoreRecord "
+                                         "ORDER BY GS_StoreTime")),
+             (QStringList{QStringLiteral("2026-12-16 20:00:00|") + boxes.value(1) + QStringLiteral("|生日？0101|小张"),
+                          QStringLiteral("2026-12-16 20:01:00|") + boxes.value(0) + QStringLiteral("|车牌尾号？8848|Admin")}));
+    // Once taken out a row is no longer changed.
+    ReleaseRequest release;
+    release.holder = store.holder;
+    release.item = store.item;
+    release.memoConfirmed = true;
+    QVERIFY(releaseGoods(*t, clock, release).ok);
+    StorageRow moved = first;
+    moved.box = boxes.value(1);
+    QCOMPARE(modifyStorageRow(*t, clock, moved, change).message, storagemsg::NothingStored);
 }
 
 QTEST_GUILESS_MAIN(TestRecharge)

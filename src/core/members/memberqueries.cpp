@@ -121,14 +121,21 @@ MemberHistory memberHistory(Db &db, const QString &card, const QDate &from, cons
                                     q.text(7)}};
     }
     {
+        // The recharge window keeps the day in R_date (the time in R_time): the range starts
+        // at the day's own text so that a day-only R_date of the first day is inside it.
+        QVariantList dayParams = params;
+        dayParams[1] = dateText(from);
         Query q = db.exec(QStringLiteral("SELECT R_ID, R_BeforeMoney, R_InputMoney, R_afterMoney, R_GiveCent, "
-                                         "R_SendMoney, R_date, R_OP FROM ResultRecord WHERE Card_id = :v1 AND "
-                                         "R_date >= :v2 AND R_date <= :v3%1 ORDER BY R_date, R_ID")
+                                         "R_SendMoney, R_date, R_OP, R_time FROM ResultRecord WHERE Card_id = :v1 AND "
+                                         "R_date >= :v2 AND R_date <= :v3%1 ORDER BY R_date, R_time, R_ID")
                               .arg(byOperator("R_OP")),
-                          params);
+                          dayParams);
         while (q.next())
             h.recharges << ListRow{q.value(0),
-                                   {q.number(1), q.number(2), q.number(3), q.number(4), q.number(5), moment(q.text(6)),
+                                   {q.number(1), q.number(2), q.number(3), q.number(4), q.number(5),
+                                    moment(q.text(6).size() == 10 && !q.text(8).isEmpty()
+                                               ? q.text(6) + QLatin1Char(' ') + q.text(8)
+                                               : q.text(6)),
                                     q.text(7)}};
     }
     {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/listrow.h"
+#include "data/parameters.h" // kAllOperators
 #include "members/membercards.h"
 
 #include <QDate>
@@ -16,7 +17,6 @@ namespace lanvira {
 class Db;
 
 inline const QString kAllMemberClasses = QStringLiteral("所有类别");
-inline const QString kAllOperators = QStringLiteral("所有操作员");
 inline const QString kAllChangeTypes = QStringLiteral("所有日志");
 
 // The register list: cards of a class (empty or 所有类别: all) whose number contains

@@ -7,6 +7,7 @@
 #include "data/db.h"
 #include "members/cardcheck.h"
 #include "members/memberqueries.h"
+#include "members/onerow.h"
 #include "stock/stock.h"
 
 namespace lanvira {
@@ -151,9 +152,26 @@ std::vector<ExchangeRow> exchangeRows(Db &db, const QDate &from, const QDate &to
     std::vector<ExchangeRow> rows;
     Query q = db.exec(sql, params);
     while (q.next())
-        rows.push_back({q.text(0), q.number(1), q.text(2), q.text(3).left(10), q.text(4), q.number(5), q.text(6),
-                        q.text(7)});
+        rows.push_back({q.text(0), q.number(1), q.text(2), q.text(3), q.text(4), q.number(5), q.text(6), q.text(7)});
     return rows;
+}
+
+AdminOutcome deleteExchange(Db &db, const Clock &clock, const ExchangeRow &row, const QString &operatorName,
+                            bool confirmed)
+{
+    if (!confirmed)
+        return maintenance::question(QStringLiteral("您是否要删除") + row.card + QStringLiteral("的信息？"));
+    Transaction tx(db);
+    if (deleteOneRow(db, QStringLiteral("CentExchangeRecord"),
+                     QStringLiteral("Card_id = :v1 AND Ex_Changecent = :v2 AND Ex_ChangeGoods = :v3 AND Ex_date = :v4 "
+                                    "AND Ex_Time = :v5 AND Ex_op = :v6"),
+                     {row.card, row.points, row.goods, row.date, row.time, row.operatorName}) != 1)
+        return maintenance::refused(QStringLiteral("对不起，此记录已经不存在！"));
+    writeSysLog(db, clock, operatorName,
+                QStringLiteral("删除积分兑换信息 会员卡:") + row.card + QStringLiteral(" 积分:") + pointsText(row.points) +
+                    QStringLiteral(" 兑换:") + row.goods);
+    tx.commit();
+    return maintenance::done(QString());
 }
 
 } // namespace lanvira

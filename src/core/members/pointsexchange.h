@@ -4,6 +4,8 @@
 // the member change log "兑换积分" and the system log are written.
 #pragma once
 
+#include "common/maintenance.h"
+
 #include <QDate>
 #include <QString>
 #include <vector>
@@ -78,7 +80,7 @@ struct ExchangeRow {
     QString card;
     double points = 0;
     QString goods;
-    QString date;
+    QString date; // as stored (the day)
     QString time;
     double pointsLeft = 0;
     QString operatorName;
@@ -88,5 +90,10 @@ struct ExchangeRow {
 // Exchanges of whole days from `from` to `to`, of cards of one member class (empty or
 // 所有类别: all), newest first.
 std::vector<ExchangeRow> exchangeRows(Db &db, const QDate &from, const QDate &to, const QString &memberClass);
+
+// Deletes one exchange record as the list shows it (the points are not given back): unconfirmed
+// the question "您是否要删除<card>的信息？", confirmed the delete and its log row.
+AdminOutcome deleteExchange(Db &db, const Clock &clock, const ExchangeRow &row, const QString &operatorName,
+                            bool confirmed);
 
 } // namespace lanvira

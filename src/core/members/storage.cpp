@@ -5,6 +5,7 @@
 #include "common/logs.h"
 #include "data/db.h"
 #include "members/cardcheck.h"
+#include "members/onerow.h"
 
 namespace lanvira {
 
@@ -136,6 +137,60 @@ std::vector<StorageRow> storageRows(Db &db, const QString &holder, bool storedOn
     while (q.next())
         rows.push_back({q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5), q.text(6), q.text(7)});
     return rows;
+}
+
+StorageOutcome modifyStorageRow(Db &db, const Clock &clock, const StorageRow &row, const StoreRequest &change)
+{
+    const QString item = change.item.trimmed();
+    const QString box = change.box.trimmed();
+    if (item.isEmpty())
+        return refuse(storagemsg::ItemRequired, storagefield::Item);
+    if (box.isEmpty())
+        return refuse(storagemsg::BoxRequired, storagefield::Box);
+    if (!db.scalar(QStringLiteral("SELECT sb_name FROM StoreBox WHERE sb_name = :v1"), {box}).isValid())
+        return refuse(storagemsg::UnknownBox, storagefield::Box);
+    const bool card = holderIsCard(db, row.holder);
+    QString memo = change.memo.trimmed();
+    if (!card && (memo.isEmpty() || memo == QStringLiteral("无")))
+        return refuse(storagemsg::WalkInQuestion, storagefield::Memo);
+    if (memo.isEmpty())
+        memo = QStringLiteral("无");
+    Transaction tx(db);
+    if (updateOneRow(db, QStringLiteral("GuestStoreRecord"),
+                     QStringLiteral("GS_StoreGoods = :v1, GS_BoxId = :v2, GS_Memo = :v3, GS_LastOp = :v4"),
+                     QStringLiteral("M_id = :v5 AND GS_StoreGoods = :v6 AND GS_BoxId = :v7 AND GS_StoreTime = :v8 "
+                                    "AND GS_State = :v9"),
+                     {item, box, memo, change.operatorName, row.holder, row.item, row.box, row.storedAt, kStored}) != 1)
+        return refuse(storagemsg::NothingStored, storagefield::Item);
+    writeSysLog(db, clock, change.operatorName,
+                QStringLiteral("修改物品寄存信息 ") + (card ? QStringLiteral("会员卡:") : QStringLiteral("非会员:")) +
+                    row.holder + QStringLiteral(" 寄存商品:") + item + QStringLiteral(" 储物柜:") + box);
+    tx.commit();
+    StorageOutcome out;
+    out.ok = true;
+    out.rows = 1;
+    out.message = QStringLiteral("物品寄存信息修改成功！");
+    return out;
+}
+
+AdminOutcome deleteStorageRow(Db &db, const Clock &clock, const StorageRow &row, const QString &operatorName,
+                              bool confirmed)
+{
+    if (!confirmed)
+        return maintenance::question(QStringLiteral("您是否要删除") + row.holder + QStringLiteral("寄存的") + row.item +
+                                     QStringLiteral("的信息？"));
+    Transaction tx(db);
+    // The state is part of the match: a row taken out meanwhile is not deleted as stored.
+    if (deleteOneRow(db, QStringLiteral("GuestStoreRecord"),
+                     QStringLiteral("M_id = :v1 AND GS_StoreGoods = :v2 AND GS_BoxId = :v3 AND GS_StoreTime = :v4 "
+                                    "AND GS_State = :v5"),
+                     {row.holder, row.item, row.box, row.storedAt, row.state}) != 1)
+        return maintenance::refused(QStringLiteral("对不起，此记录已经不存在！"));
+    writeSysLog(db, clock, operatorName,
+                QStringLiteral("删除删除物品寄存信息 ") + row.holder + QStringLiteral(" 寄存商品:") + row.item +
+                    QStringLiteral(" 储物柜:") + row.box + QStringLiteral(" 状态：") + row.state);
+    tx.commit();
+    return maintenance::done(QString());
 }
 
 } // namespace lanvira

@@ -4,6 +4,8 @@
 // transaction with their system log row.
 #pragma once
 
+#include "common/maintenance.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -94,5 +96,13 @@ struct StorageRow {
 
 // The rows of a holder (empty: everyone), only those still stored when `storedOnly`, newest first.
 std::vector<StorageRow> storageRows(Db &db, const QString &holder, bool storedOnly);
+
+// Changes the item, locker and memo of one row still stored (the holder stays), logged.
+StorageOutcome modifyStorageRow(Db &db, const Clock &clock, const StorageRow &row, const StoreRequest &change);
+
+// Deletes one storage row as the list shows it: unconfirmed the question, confirmed the
+// delete and its log row.
+AdminOutcome deleteStorageRow(Db &db, const Clock &clock, const StorageRow &row, const QString &operatorName,
+                              bool confirmed);
 
 } // namespace lanvira

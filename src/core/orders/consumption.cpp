@@ -228,23 +228,30 @@ QStringList commissionPersons(Db &db, bool allRoles)
     return out;
 }
 
+QString commissionRowsProblem(const std::vector<CommissionRow> &rows)
+{
+    bool any = false;
+    for (const CommissionRow &r : rows) {
+        if (r.goods.trimmed().isEmpty())
+            continue;
+        any = true;
+        if ((r.lineId == 0 && r.orderedAt.trimmed().isEmpty()) || r.person.trimmed().isEmpty())
+            return commissionpersonmsg::Incomplete;
+    }
+    return any ? QString() : commissionpersonmsg::NoGoods;
+}
+
 CommissionOutcome assignCommission(Db &db, const Clock &clock, const QString &playId,
                                    const std::vector<CommissionRow> &rows, const QString &operatorName)
 {
     CommissionOutcome out;
+    out.message = commissionRowsProblem(rows);
+    if (!out.message.isEmpty())
+        return out;
     std::vector<CommissionRow> chosen;
     for (const CommissionRow &r : rows)
         if (!r.goods.trimmed().isEmpty())
             chosen.push_back(r);
-    if (chosen.empty()) {
-        out.message = commissionmsg::NoGoods;
-        return out;
-    }
-    for (const CommissionRow &r : chosen)
-        if ((r.lineId == 0 && r.orderedAt.trimmed().isEmpty()) || r.person.trimmed().isEmpty()) {
-            out.message = commissionmsg::Incomplete;
-            return out;
-        }
     try {
         Transaction tx(db);
         if (db.execute(QStringLiteral("UPDATE PlayRecord SET P_State = P_State WHERE P_ID = :v1 AND P_State = 0"),
@@ -273,7 +280,7 @@ CommissionOutcome assignCommission(Db &db, const Clock &clock, const QString &pl
         return out;
     }
     out.ok = true;
-    out.message = commissionmsg::Done;
+    out.message = commissionpersonmsg::Done;
     return out;
 }
 

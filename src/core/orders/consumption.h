@@ -103,12 +103,12 @@ std::vector<std::pair<QString, QString>> overviewRows(const OverviewInput &input
 // ---------------------------------------------------------------------------------------
 // Commission persons.
 
-namespace commissionmsg {
+namespace commissionpersonmsg {
 inline const QString NoGoods = QStringLiteral("请选择提成商品！");
 inline const QString Incomplete = QStringLiteral("有些商品信息提成信息设置不全！");
 inline const QString Question = QStringLiteral("您是否真要设置这些商品的提成人？");
 inline const QString Done = QStringLiteral("提成人设置成功！");
-} // namespace commissionmsg
+} // namespace commissionpersonmsg
 
 // Items of the play record's open lines that earn a commission and have no person yet
 // (P_Tcr "0"), each once.
@@ -130,6 +130,10 @@ struct CommissionOutcome {
     QString message;
     int linesSet = 0;
 };
+
+// Why rows cannot be saved: none with an item (NoGoods), or an item row without order time
+// (and line) or person (Incomplete). Empty when they can.
+QString commissionRowsProblem(const std::vector<CommissionRow> &rows);
 
 // Sets the person on the play record's line with that item and order time that is neither
 // returned nor settled, for every row; refuses an empty list and rows without order time

@@ -378,8 +378,9 @@ OrderOutcome returnLine(Db &db, const Clock &clock, const ReturnRequest &r)
         // Goods that never left the bar, or that a station with its own shelf takes back,
         // go straight back to the bar they were taken from; goods already handed out by the
         // bar wait for it to put them back.
-        const bool putBackNow = line.state != 1 || stationKeepsStock(db, r.station);
+        // An item the bar keeps no stock of (a service) has nothing to put back at all.
         const bool barKeepsIt = !line.bar.isEmpty() && hasBarStockRow(db, line.bar, line.goods, line.bundle);
+        const bool putBackNow = !barKeepsIt || line.state != 1 || stationKeepsStock(db, r.station);
         std::vector<StockMove> moves;
         if (line.bundle) {
             Query m = db.exec(QStringLiteral("SELECT Bind_cm_name, Bind_count FROM BindSaleInf WHERE cm_name = :v1"),

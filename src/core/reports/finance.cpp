@@ -6,6 +6,8 @@
 #include "reports/xlsxexport.h"
 
 #include <QHash>
+#include <QSet>
+#include <algorithm>
 #include <QLocale>
 #include <cmath>
 
@@ -18,8 +20,6 @@ const QString kNoMember = QStringLiteral("非会员");
 
 // A play record that is not part of another one's bill.
 const QString kNoParent = QStringLiteral("(p_parentid IS NULL OR p_parentid = '0' OR p_parentid = '')");
-// A take-away line paid by card.
-const QString kCardLine = QStringLiteral("(OS_MID IS NOT NULL AND OS_MID <> '')");
 
 // " AND column >= :a AND column <= :b" on date-time texts.
 QString periodClause(SqlParts &p, const QString &column, const FinancePeriod &period)
@@ -61,15 +61,6 @@ QStringList column0(Db &db, const QString &sql, const QVariantList &params = {})
     Query q = db.exec(sql, params);
     while (q.next())
         out << q.text(0);
-    return out;
-}
-
-QHash<QString, double> sumsBy(Db &db, const SqlParts &p)
-{
-    QHash<QString, double> out;
-    Query q = db.exec(p.sql, p.params);
-    while (q.next())
-        out[q.text(0)] += q.number(1);
     return out;
 }
 
@@ -129,85 +120,187 @@ QString shortestNumberText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-FinanceFigures financeFigures(Db &db, const FinancePeriod &period)
+namespace {
+
+// Everything the figures and the tree read, gathered in a bounded number of statements: one
+// grouped scan per business table (play records, bill lines, take-away lines, recharges)
+// with conditional sums, whatever the number of days, categories or names.
+struct PlayGroup {
+    QString memberClass; // M_Class ('' for guests)
+    QString tableClass;
+    double base = 0, goods = 0, services = 0, rent = 0, cash = 0, card = 0; // settled, in the period
+    double freeDiscount = 0, specialDiscount = 0;
+    int checkouts = 0, special = 0, free = 0;
+    double cardAny = 0; // P_KNKC of records in state 1 or 3, parents or not
+    double allBase = 0, allGoods = 0, allServices = 0, allRent = 0; // every parentless record, any time
+    bool parentless = false; // the group holds parentless records (for the second root)
+};
+
+struct FinanceData {
+    FinanceFigures figures;
+    QList<PlayGroup> plays;
+    QHash<QString, double> goodsSales;   // by item name
+    QStringList goodsNames;              // every name sold at a table (not a base fee) or as take-away
+    QHash<QString, double> commissions;  // by commission person
+    QHash<QString, double> takeAwayCard; // by member class of the paying card
+    QHash<QString, double> topUps;       // by member class
+    QHash<QString, double> corrections;  // by member class
+};
+
+FinanceData gather(Db &db, const FinancePeriod &period)
 {
-    FinanceFigures f;
+    FinanceData d;
+    FinanceFigures &f = d.figures;
     {
+        // inp: in the period and of the cashier; the outer sums pick their rows by it.
         SqlParts p;
-        const QString settled = QStringLiteral("P_State IN (1, 3) AND ") + kNoParent;
-        const QString discount =
-            QStringLiteral("COALESCE(P_YS, 0) - COALESCE(P_KNKC, 0) - COALESCE(P_XJZF, 0)");
-        p.sql = QStringLiteral("SELECT ") + sumWhen(settled, QStringLiteral("P_BaseFee")) + QStringLiteral(", ") +
-                sumWhen(settled, QStringLiteral("P_GoodsFee")) + QStringLiteral(", ") +
-                sumWhen(settled, QStringLiteral("P_ServicesFee")) + QStringLiteral(", ") +
-                sumWhen(settled, QStringLiteral("P_RentFee")) + QStringLiteral(", ") +
-                sumWhen(settled, QStringLiteral("P_XJZF")) + QStringLiteral(", ") +
-                sumWhen(settled, QStringLiteral("P_KNKC")) + QStringLiteral(", ") +
-                sumWhen(QStringLiteral("P_State IN (1, 3) AND P_DisCountType = '免单结账'"), discount) +
+        QString inner = QStringLiteral("SELECT COALESCE(M_Class, '') AS mc, COALESCE(P_TCName, '') AS tc, P_State AS st, "
+                                       "P_DisCountType AS dt, P_BaseFee AS b, P_GoodsFee AS g, P_ServicesFee AS s, "
+                                       "P_RentFee AS r, P_XJZF AS cash, P_KNKC AS card, COALESCE(P_YS, 0) - "
+                                       "COALESCE(P_KNKC, 0) - COALESCE(P_XJZF, 0) AS disc, CASE WHEN ") +
+                        kNoParent + QStringLiteral(" THEN 1 ELSE 0 END AS np, CASE WHEN 1 = 1");
+        inner += periodClause(p, QStringLiteral("P_CashTime"), period);
+        inner += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("P_CashOp"), period);
+        inner += QStringLiteral(" THEN 1 ELSE 0 END AS inp FROM PlayRecord");
+        const QString settled = QStringLiteral("inp = 1 AND st IN (1, 3) AND np = 1");
+        const QString closed = QStringLiteral("inp = 1 AND st IN (1, 3)");
+        p.sql = QStringLiteral("SELECT mc, tc, ") + sumWhen(settled, QStringLiteral("b")) + QStringLiteral(", ") +
+                sumWhen(settled, QStringLiteral("g")) + QStringLiteral(", ") + sumWhen(settled, QStringLiteral("s")) +
+                QStringLiteral(", ") + sumWhen(settled, QStringLiteral("r")) + QStringLiteral(", ") +
+                sumWhen(settled, QStringLiteral("cash")) + QStringLiteral(", ") +
+                sumWhen(settled, QStringLiteral("card")) + QStringLiteral(", ") +
+                sumWhen(closed + QStringLiteral(" AND dt = '免单结账'"), QStringLiteral("disc")) + QStringLiteral(", ") +
+                sumWhen(closed + QStringLiteral(" AND dt = '特殊结账'"), QStringLiteral("disc")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("inp = 1 AND st = 1"), QStringLiteral("1")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("inp = 1 AND st = 1 AND dt = '特殊结账'"), QStringLiteral("1")) +
                 QStringLiteral(", ") +
-                sumWhen(QStringLiteral("P_State IN (1, 3) AND P_DisCountType = '特殊结账'"), discount) +
-                QStringLiteral(", ") + sumWhen(QStringLiteral("P_State = 1"), QStringLiteral("1")) +
-                QStringLiteral(", ") +
-                sumWhen(QStringLiteral("P_State = 1 AND P_DisCountType = '特殊结账'"), QStringLiteral("1")) +
-                QStringLiteral(", ") +
-                sumWhen(QStringLiteral("P_State = 1 AND P_DisCountType = '免单结账'"), QStringLiteral("1")) +
-                QStringLiteral(" FROM PlayRecord WHERE 1 = 1");
-        p.sql += periodClause(p, QStringLiteral("P_CashTime"), period);
-        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("P_CashOp"), period);
+                sumWhen(QStringLiteral("inp = 1 AND st = 1 AND dt = '免单结账'"), QStringLiteral("1")) +
+                QStringLiteral(", ") + sumWhen(closed, QStringLiteral("card")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("np = 1"), QStringLiteral("b")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("np = 1"), QStringLiteral("g")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("np = 1"), QStringLiteral("s")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("np = 1"), QStringLiteral("r")) + QStringLiteral(", MAX(np) FROM (") + inner +
+                QStringLiteral(") pr GROUP BY mc, tc ORDER BY mc, tc");
         Query q = db.exec(p.sql, p.params);
-        if (q.next()) {
-            f.base = q.number(0);
-            f.goods = q.number(1);
-            f.services = q.number(2);
-            f.rent = q.number(3);
-            f.tableCash = q.number(4);
-            f.tableCard = q.number(5);
-            f.freeDiscount = q.number(6);
-            f.specialDiscount = q.number(7);
-            f.checkouts = q.integer(8);
-            f.specialCheckouts = q.integer(9);
-            f.freeCheckouts = q.integer(10);
+        while (q.next()) {
+            PlayGroup g;
+            g.memberClass = q.text(0);
+            g.tableClass = q.text(1);
+            g.base = q.number(2);
+            g.goods = q.number(3);
+            g.services = q.number(4);
+            g.rent = q.number(5);
+            g.cash = q.number(6);
+            g.card = q.number(7);
+            g.freeDiscount = q.number(8);
+            g.specialDiscount = q.number(9);
+            g.checkouts = q.integer(10);
+            g.special = q.integer(11);
+            g.free = q.integer(12);
+            g.cardAny = q.number(13);
+            g.allBase = q.number(14);
+            g.allGoods = q.number(15);
+            g.allServices = q.number(16);
+            g.allRent = q.number(17);
+            g.parentless = q.integer(18) == 1;
+            f.base += g.base;
+            f.goods += g.goods;
+            f.services += g.services;
+            f.rent += g.rent;
+            f.tableCash += g.cash;
+            f.tableCard += g.card;
+            f.freeDiscount += g.freeDiscount;
+            f.specialDiscount += g.specialDiscount;
+            f.checkouts += g.checkouts;
+            f.specialCheckouts += g.special;
+            f.freeCheckouts += g.free;
+            d.plays << g;
+        }
+    }
+    QSet<QString> names;
+    {
+        // Bill lines: goods sales by the bill's checkout, commissions by the line's own time. Base
+        // fees without a commission are of no interest here; the flags group the rest so that
+        // every row is summed once without a CASE per figure.
+        SqlParts p;
+        QString billIn = QStringLiteral("1 = 1") + periodClause(p, QStringLiteral("pr.P_CashTime"), period);
+        billIn += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("pr.P_CashOp"), period);
+        const QString lineIn = QStringLiteral("1 = 1") + periodClause(p, QStringLiteral("d.P_ConsumerTime"), period);
+        p.sql = QStringLiteral("SELECT d.CM_Name, d.P_Tcr, d.p_state, CASE WHEN d.P_ISBaseFee = 0 THEN 0 ELSE 1 END, "
+                               "CASE WHEN %1 THEN 1 ELSE 0 END, CASE WHEN %2 THEN 1 ELSE 0 END, "
+                               "COALESCE(SUM(d.P_ssFee), 0), COALESCE(SUM(d.p_tce), 0) FROM TableConsumerDetail d "
+                               "LEFT JOIN PlayRecord pr ON pr.P_ID = d.P_ID WHERE d.P_ISBaseFee = 0 OR d.p_tce <> 0 "
+                               "GROUP BY 1, 2, 3, 4, 5, 6")
+                    .arg(billIn, lineIn);
+        Query q = db.exec(p.sql, p.params);
+        while (q.next()) {
+            const bool settledLine = q.integer(2) == 2;
+            const bool goodsLine = q.integer(3) == 0;
+            if (settledLine && goodsLine && q.integer(4) == 1)
+                d.goodsSales[q.text(0)] += q.number(6);
+            if (settledLine && q.integer(5) == 1)
+                d.commissions[q.text(1)] += q.number(7);
+            if (goodsLine && !q.isNull(0))
+                names.insert(q.text(0));
+        }
+    }
+    {
+        // Take-away lines, with the class of the paying card.
+        SqlParts p;
+        const QString in = QStringLiteral("o.OS_State = 1") + periodClause(p, QStringLiteral("o.OS_Time"), period);
+        const QString bySfr = cashierCondition(p, QStringLiteral("o.os_sfr"), period);
+        const QString byOp = cashierCondition(p, QStringLiteral("o.OS_OP"), period);
+        const QString card = QStringLiteral("(o.OS_MID IS NOT NULL AND o.OS_MID <> '')");
+        p.sql = QStringLiteral("SELECT o.CM_Name, COALESCE(o.OS_TCR, ''), m.MC_MemberClass, ") +
+                sumWhen(in + QStringLiteral(" AND ") + bySfr, QStringLiteral("o.OS_Fee")) + QStringLiteral(", ") +
+                sumWhen(in + QStringLiteral(" AND ") + card + QStringLiteral(" AND ") + byOp, QStringLiteral("o.OS_Fee")) +
+                QStringLiteral(", ") +
+                sumWhen(in + QStringLiteral(" AND NOT ") + card + QStringLiteral(" AND ") + bySfr,
+                        QStringLiteral("o.OS_Fee")) +
+                QStringLiteral(", ") +
+                sumWhen(in + QStringLiteral(" AND m.M_id IS NOT NULL AND ") + byOp, QStringLiteral("o.OS_Fee")) +
+                QStringLiteral(", ") + sumWhen(in + QStringLiteral(" AND o.OS_TCE <> 0"), QStringLiteral("o.OS_TCE")) +
+                QStringLiteral(" FROM OutSaleRecord o LEFT JOIN Member m ON m.M_id = o.OS_MID GROUP BY o.CM_Name, "
+                               "COALESCE(o.OS_TCR, ''), m.MC_MemberClass");
+        Query q = db.exec(p.sql, p.params);
+        while (q.next()) {
+            f.takeAway += q.number(3);
+            f.takeAwayCard += q.number(4);
+            f.takeAwayCash += q.number(5);
+            if (!q.isNull(2))
+                d.takeAwayCard[q.text(2)] += q.number(6);
+            d.goodsSales[q.text(0)] += q.number(3);
+            d.commissions[q.text(1)] += q.number(7);
+            if (!q.isNull(0))
+                names.insert(q.text(0));
         }
     }
     {
         SqlParts p;
-        const QString bySfr = cashierCondition(p, QStringLiteral("os_sfr"), period);
-        const QString byOp = cashierCondition(p, QStringLiteral("OS_OP"), period);
-        const QString bySfr2 = cashierCondition(p, QStringLiteral("os_sfr"), period);
-        p.sql = QStringLiteral("SELECT ") + sumWhen(bySfr, QStringLiteral("OS_Fee")) + QStringLiteral(", ") +
-                sumWhen(kCardLine + QStringLiteral(" AND ") + byOp, QStringLiteral("OS_Fee")) +
-                QStringLiteral(", ") +
-                sumWhen(QStringLiteral("NOT ") + kCardLine + QStringLiteral(" AND ") + bySfr2,
-                        QStringLiteral("OS_Fee")) +
-                QStringLiteral(" FROM OutSaleRecord WHERE OS_State = 1");
-        p.sql += periodClause(p, QStringLiteral("OS_Time"), period);
-        Query q = db.exec(p.sql, p.params);
-        if (q.next()) {
-            f.takeAway = q.number(0);
-            f.takeAwayCard = q.number(1);
-            f.takeAwayCash = q.number(2);
-        }
-    }
-    {
-        SqlParts p;
-        p.sql = QStringLiteral("SELECT ") +
-                sumWhen(QStringLiteral("R_InputMoney >= 0"), QStringLiteral("R_InputMoney")) + QStringLiteral(", ") +
-                sumWhen(QStringLiteral("R_InputMoney >= 0"), QStringLiteral("R_SendMoney")) + QStringLiteral(", ") +
-                sumWhen(QStringLiteral("R_InputMoney >= 0"), QStringLiteral("R_GiveCent")) + QStringLiteral(", ") +
-                sumWhen(QStringLiteral("R_SendMoney > 0"), QStringLiteral("1")) + QStringLiteral(", ") +
-                sumWhen(QStringLiteral("R_GiveCent > 0"), QStringLiteral("1")) + QStringLiteral(", ") +
-                sumWhen(QStringLiteral("R_InputMoney < 0"), QStringLiteral("R_InputMoney")) +
-                QStringLiteral(" FROM ResultRecord WHERE 1 = 1");
+        p.sql = QStringLiteral("SELECT m.MC_MemberClass, ") +
+                sumWhen(QStringLiteral("r.R_InputMoney >= 0"), QStringLiteral("r.R_InputMoney")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("r.R_InputMoney >= 0"), QStringLiteral("r.R_SendMoney")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("r.R_InputMoney >= 0"), QStringLiteral("r.R_GiveCent")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("r.R_SendMoney > 0"), QStringLiteral("1")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("r.R_GiveCent > 0"), QStringLiteral("1")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("r.R_InputMoney < 0"), QStringLiteral("r.R_InputMoney")) + QStringLiteral(", ") +
+                sumWhen(QStringLiteral("r.R_InputMoney > 0"), QStringLiteral("r.R_InputMoney")) +
+                QStringLiteral(" FROM ResultRecord r LEFT JOIN Member m ON m.M_id = r.Card_id WHERE 1 = 1");
         p.sql += rechargePeriodClause(p, period);
-        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("R_OP"), period);
+        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("r.R_OP"), period);
+        p.sql += QStringLiteral(" GROUP BY m.MC_MemberClass");
         Query q = db.exec(p.sql, p.params);
-        if (q.next()) {
-            f.topUps = q.number(0);
-            f.giftMoney = q.number(1);
-            f.giftPoints = q.number(2);
-            f.giftMoneyCount = q.integer(3);
-            f.giftPointsCount = q.integer(4);
-            f.corrections = q.number(5);
+        while (q.next()) {
+            f.topUps += q.number(1);
+            f.giftMoney += q.number(2);
+            f.giftPoints += q.number(3);
+            f.giftMoneyCount += q.integer(4);
+            f.giftPointsCount += q.integer(5);
+            f.corrections += q.number(6);
+            if (!q.isNull(0)) {
+                d.topUps[q.text(0)] += q.number(7);
+                d.corrections[q.text(0)] += q.number(6);
+            }
         }
     }
     // The small counts: one statement each.
@@ -227,8 +320,8 @@ FinanceFigures financeFigures(Db &db, const FinancePeriod &period)
                         QStringLiteral("ML_Type LIKE '%冻结'"));
     {
         SqlParts p;
-        p.sql = QStringLiteral("SELECT COUNT(DISTINCT pr.P_ID), COALESCE(SUM(d.P_Count), 0) FROM PlayRecord pr "
-                               "JOIN TableConsumerDetail d ON d.P_ID = pr.P_ID WHERE d.p_state = 2 AND "
+        p.sql = QStringLiteral("SELECT COUNT(DISTINCT pr.P_ID), COALESCE(SUM(d.P_Count), 0) FROM TableConsumerDetail d "
+                               "JOIN PlayRecord pr ON pr.P_ID = d.P_ID WHERE d.p_state = 2 AND "
                                "d.CM_Name LIKE '%代金券%'");
         p.sql += periodClause(p, QStringLiteral("pr.P_CashTime"), period);
         p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("pr.P_CashOp"), period);
@@ -238,8 +331,88 @@ FinanceFigures financeFigures(Db &db, const FinancePeriod &period)
             f.vouchersUsed = q.number(1);
         }
     }
-    return f;
+    d.goodsNames = QStringList(names.cbegin(), names.cend());
+    std::sort(d.goodsNames.begin(), d.goodsNames.end());
+    return d;
 }
+
+QList<CategoryNode> treeOf(Db &db, const FinanceData &d)
+{
+    const QStringList tableClasses = column0(db, QStringLiteral("SELECT TC_Name FROM TableClass ORDER BY TC_Name"));
+    const QStringList memberClasses =
+        column0(db, QStringLiteral("SELECT MC_MemberClass FROM MemberClass ORDER BY MC_MemberClass"));
+    const QStringList waiters = column0(db, QStringLiteral("SELECT SU_Name FROM SysUser WHERE SR_NAME = '服务员' ORDER BY SU_ID"));
+
+    QHash<QString, double> base, goods, services, rent, tableCard;
+    for (const PlayGroup &g : d.plays) {
+        base[g.tableClass] += g.base;
+        goods[g.tableClass] += g.goods;
+        services[g.tableClass] += g.services;
+        rent[g.tableClass] += g.rent;
+        tableCard[g.memberClass] += g.cardAny;
+    }
+    QHash<QString, double> earned;
+    for (const QString &w : waiters)
+        earned[w] = -d.commissions.value(w);
+
+    const FinanceFigures &f = d.figures;
+    CategoryNode root = group(QStringLiteral("总体情况"));
+    root.children << group(QStringLiteral("总消费金额"),
+                           {perName(QStringLiteral("基础消费"), tableClasses, base),
+                            group(QStringLiteral("商品消费"),
+                                  {perName(QStringLiteral("台内商品消费"), tableClasses, goods),
+                                   leaf(QStringLiteral("外卖商品消费"), f.takeAwayCash + f.takeAwayCard)}),
+                            perName(QStringLiteral("服务消费"), tableClasses, services),
+                            perName(QStringLiteral("租赁消费"), tableClasses, rent)});
+    root.children << group(QStringLiteral("总优惠金额"), {leaf(QStringLiteral("免单优惠"), f.freeDiscount),
+                                                         leaf(QStringLiteral("特殊优惠"), f.specialDiscount)});
+    root.children << group(
+        QStringLiteral("总结账金额"),
+        {group(QStringLiteral("卡结金额"), {perName(QStringLiteral("台内卡结金额"), memberClasses, tableCard),
+                                            perName(QStringLiteral("外卖卡结金额"), memberClasses, d.takeAwayCard)}),
+         group(QStringLiteral("现金结金额"), {leaf(QStringLiteral("台内现金结金额"), f.tableCash),
+                                              leaf(QStringLiteral("外卖现金结金额"), f.takeAwayCash)})});
+    root.children << group(QStringLiteral("实收现金额"),
+                           {leaf(QStringLiteral("现金结账"), f.tableCash + f.takeAwayCash),
+                            perName(QStringLiteral("正常充值"), memberClasses, d.topUps),
+                            perName(QStringLiteral("平帐充值"), memberClasses, d.corrections)});
+    root.children << perName(QStringLiteral("商品销售情况"), d.goodsNames, d.goodsSales);
+    root.children << perName(QStringLiteral("服务员提成情况"), waiters, earned);
+    root.children << leaf(QStringLiteral("总结账单数"), f.checkouts);
+    root.children << leaf(QStringLiteral("新发卡数"), f.newCards);
+    root.children << leaf(QStringLiteral("挂失卡数"), f.lostCards);
+    root.children << leaf(QStringLiteral("换台数"), f.tableChanges);
+    root.children << leaf(QStringLiteral("特殊结账数"), f.specialCheckouts);
+    root.children << leaf(QStringLiteral("免单结账数"), f.freeCheckouts);
+
+    // The second root: all play records without a parent, whatever their state and date.
+    CategoryNode second = group(QStringLiteral("各类会员台内消费金额分布"));
+    for (const PlayGroup &g : d.plays) {
+        if (!g.parentless)
+            continue;
+        const QString memberClass = g.memberClass.isEmpty() ? kNoMember : g.memberClass;
+        if (second.children.isEmpty() || second.children.last().label != memberClass)
+            second.children << group(memberClass);
+        second.children.last().children << group(g.tableClass, {leaf(QStringLiteral("台费"), g.allBase),
+                                                                leaf(QStringLiteral("商品费"), g.allGoods),
+                                                                leaf(QStringLiteral("陪练费"), g.allServices),
+                                                                leaf(QStringLiteral("租赁费"), g.allRent)});
+    }
+    return {root, second};
+}
+
+} // namespace
+
+FinanceFigures financeFigures(Db &db, const FinancePeriod &period)
+{
+    return gather(db, period).figures;
+}
+
+QList<CategoryNode> financeTree(Db &db, const FinancePeriod &period)
+{
+    return treeOf(db, gather(db, period));
+}
+
 
 QList<ReportCell> financeReportCells(const FinanceFigures &f, const FinancePeriod &period,
                                      const QString &loggedInOperator, const QDateTime &now)
@@ -283,164 +456,6 @@ QList<ReportCell> financeReportCells(const FinanceFigures &f, const FinancePerio
         {19, 11, f.specialCheckouts},
         {19, 13, f.freeCheckouts},
     };
-}
-
-QList<CategoryNode> financeTree(Db &db, const FinancePeriod &period, const FinanceFigures &figures)
-{
-    const QStringList tableClasses = column0(db, QStringLiteral("SELECT TC_Name FROM TableClass ORDER BY TC_Name"));
-    const QStringList memberClasses =
-        column0(db, QStringLiteral("SELECT MC_MemberClass FROM MemberClass ORDER BY MC_MemberClass"));
-
-    // Fees of the settled play records per table class, one statement for the four classes.
-    QHash<QString, double> base, goods, services, rent;
-    {
-        SqlParts p;
-        p.sql = QStringLiteral("SELECT P_TCName, COALESCE(SUM(P_BaseFee), 0), COALESCE(SUM(P_GoodsFee), 0), "
-                               "COALESCE(SUM(P_ServicesFee), 0), COALESCE(SUM(P_RentFee), 0) FROM PlayRecord "
-                               "WHERE P_State IN (1, 3) AND ") +
-                kNoParent;
-        p.sql += periodClause(p, QStringLiteral("P_CashTime"), period);
-        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("P_CashOp"), period);
-        p.sql += QStringLiteral(" GROUP BY P_TCName");
-        Query q = db.exec(p.sql, p.params);
-        while (q.next()) {
-            base[q.text(0)] += q.number(1);
-            goods[q.text(0)] += q.number(2);
-            services[q.text(0)] += q.number(3);
-            rent[q.text(0)] += q.number(4);
-        }
-    }
-    // Card payments at tables per member class.
-    QHash<QString, double> tableCard;
-    {
-        SqlParts p;
-        p.sql = QStringLiteral("SELECT M_Class, COALESCE(SUM(P_KNKC), 0) FROM PlayRecord WHERE P_State IN (1, 3)");
-        p.sql += periodClause(p, QStringLiteral("P_CashTime"), period);
-        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("P_CashOp"), period);
-        p.sql += QStringLiteral(" GROUP BY M_Class");
-        tableCard = sumsBy(db, p);
-    }
-    // Take-away paid by card, per class of the paying card.
-    QHash<QString, double> takeAwayCard;
-    {
-        SqlParts p;
-        p.sql = QStringLiteral("SELECT m.MC_MemberClass, COALESCE(SUM(o.OS_Fee), 0) FROM OutSaleRecord o "
-                               "JOIN Member m ON m.M_id = o.OS_MID WHERE o.OS_State = 1");
-        p.sql += periodClause(p, QStringLiteral("o.OS_Time"), period);
-        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("o.OS_OP"), period);
-        p.sql += QStringLiteral(" GROUP BY m.MC_MemberClass");
-        takeAwayCard = sumsBy(db, p);
-    }
-    // Top-ups and corrections per class of the card.
-    QHash<QString, double> topUps, corrections;
-    {
-        SqlParts p;
-        p.sql = QStringLiteral("SELECT m.MC_MemberClass, ") +
-                sumWhen(QStringLiteral("r.R_InputMoney > 0"), QStringLiteral("r.R_InputMoney")) +
-                QStringLiteral(", ") + sumWhen(QStringLiteral("r.R_InputMoney < 0"), QStringLiteral("r.R_InputMoney")) +
-                QStringLiteral(" FROM ResultRecord r JOIN Member m ON m.M_id = r.Card_id WHERE 1 = 1");
-        p.sql += rechargePeriodClause(p, period);
-        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("r.R_OP"), period);
-        p.sql += QStringLiteral(" GROUP BY m.MC_MemberClass");
-        Query q = db.exec(p.sql, p.params);
-        while (q.next()) {
-            topUps[q.text(0)] += q.number(1);
-            corrections[q.text(0)] += q.number(2);
-        }
-    }
-    // Goods: every name ever sold at a table (not a base fee) or as take-away.
-    QStringList goodsNames = column0(
-        db, QStringLiteral("SELECT CM_Name FROM TableConsumerDetail WHERE P_ISBaseFee = 0 AND CM_Name IS NOT NULL "
-                           "UNION SELECT CM_Name FROM OutSaleRecord WHERE CM_Name IS NOT NULL ORDER BY 1"));
-    QHash<QString, double> goodsSales;
-    {
-        SqlParts p;
-        p.sql = QStringLiteral("SELECT d.CM_Name, COALESCE(SUM(d.P_ssFee), 0) FROM TableConsumerDetail d "
-                               "JOIN PlayRecord pr ON pr.P_ID = d.P_ID WHERE d.p_state = 2 AND d.P_ISBaseFee = 0");
-        p.sql += periodClause(p, QStringLiteral("pr.P_CashTime"), period);
-        p.sql += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("pr.P_CashOp"), period);
-        p.sql += QStringLiteral(" GROUP BY d.CM_Name");
-        goodsSales = sumsBy(db, p);
-        SqlParts o;
-        o.sql = QStringLiteral("SELECT CM_Name, COALESCE(SUM(OS_Fee), 0) FROM OutSaleRecord WHERE OS_State = 1");
-        o.sql += periodClause(o, QStringLiteral("OS_Time"), period);
-        o.sql += QStringLiteral(" AND ") + cashierCondition(o, QStringLiteral("os_sfr"), period);
-        o.sql += QStringLiteral(" GROUP BY CM_Name");
-        const QHash<QString, double> takeAway = sumsBy(db, o);
-        for (auto it = takeAway.cbegin(); it != takeAway.cend(); ++it)
-            goodsSales[it.key()] += it.value();
-    }
-    // Waiters' commissions: never filtered by the cashier.
-    const QStringList waiters =
-        column0(db, QStringLiteral("SELECT SU_Name FROM SysUser WHERE SR_NAME = '服务员' ORDER BY SU_ID"));
-    QHash<QString, double> commissions;
-    {
-        SqlParts p;
-        p.sql = QStringLiteral("SELECT P_Tcr, COALESCE(SUM(p_tce), 0) FROM TableConsumerDetail WHERE p_state = 2 "
-                               "AND p_tce <> 0");
-        p.sql += periodClause(p, QStringLiteral("P_ConsumerTime"), period);
-        p.sql += QStringLiteral(" GROUP BY P_Tcr");
-        commissions = sumsBy(db, p);
-        SqlParts o;
-        o.sql = QStringLiteral("SELECT OS_TCR, COALESCE(SUM(OS_TCE), 0) FROM OutSaleRecord WHERE OS_State = 1 AND "
-                               "OS_TCE <> 0");
-        o.sql += periodClause(o, QStringLiteral("OS_Time"), period);
-        o.sql += QStringLiteral(" GROUP BY OS_TCR");
-        const QHash<QString, double> takeAway = sumsBy(db, o);
-        for (auto it = takeAway.cbegin(); it != takeAway.cend(); ++it)
-            commissions[it.key()] += it.value();
-    }
-    QHash<QString, double> earned;
-    for (const QString &w : waiters)
-        earned[w] = -commissions.value(w);
-
-    const FinanceFigures &f = figures;
-    CategoryNode root = group(QStringLiteral("总体情况"));
-    root.children << group(QStringLiteral("总消费金额"),
-                           {perName(QStringLiteral("基础消费"), tableClasses, base),
-                            group(QStringLiteral("商品消费"),
-                                  {perName(QStringLiteral("台内商品消费"), tableClasses, goods),
-                                   leaf(QStringLiteral("外卖商品消费"), f.takeAwayCash + f.takeAwayCard)}),
-                            perName(QStringLiteral("服务消费"), tableClasses, services),
-                            perName(QStringLiteral("租赁消费"), tableClasses, rent)});
-    root.children << group(QStringLiteral("总优惠金额"), {leaf(QStringLiteral("免单优惠"), f.freeDiscount),
-                                                         leaf(QStringLiteral("特殊优惠"), f.specialDiscount)});
-    root.children << group(
-        QStringLiteral("总结账金额"),
-        {group(QStringLiteral("卡结金额"), {perName(QStringLiteral("台内卡结金额"), memberClasses, tableCard),
-                                            perName(QStringLiteral("外卖卡结金额"), memberClasses, takeAwayCard)}),
-         group(QStringLiteral("现金结金额"), {leaf(QStringLiteral("台内现金结金额"), f.tableCash),
-                                              leaf(QStringLiteral("外卖现金结金额"), f.takeAwayCash)})});
-    root.children << group(QStringLiteral("实收现金额"),
-                           {leaf(QStringLiteral("现金结账"), f.tableCash + f.takeAwayCash),
-                            perName(QStringLiteral("正常充值"), memberClasses, topUps),
-                            perName(QStringLiteral("平帐充值"), memberClasses, corrections)});
-    root.children << perName(QStringLiteral("商品销售情况"), goodsNames, goodsSales);
-    root.children << perName(QStringLiteral("服务员提成情况"), waiters, earned);
-    root.children << leaf(QStringLiteral("总结账单数"), f.checkouts);
-    root.children << leaf(QStringLiteral("新发卡数"), f.newCards);
-    root.children << leaf(QStringLiteral("挂失卡数"), f.lostCards);
-    root.children << leaf(QStringLiteral("换台数"), f.tableChanges);
-    root.children << leaf(QStringLiteral("特殊结账数"), f.specialCheckouts);
-    root.children << leaf(QStringLiteral("免单结账数"), f.freeCheckouts);
-
-    // The second root: all play records without a parent, whatever their state and date.
-    CategoryNode second = group(QStringLiteral("各类会员台内消费金额分布"));
-    Query q = db.exec(QStringLiteral("SELECT COALESCE(M_Class, ''), COALESCE(P_TCName, ''), "
-                                     "COALESCE(SUM(P_BaseFee), 0), COALESCE(SUM(P_GoodsFee), 0), "
-                                     "COALESCE(SUM(P_ServicesFee), 0), COALESCE(SUM(P_RentFee), 0) FROM PlayRecord "
-                                     "WHERE ") +
-                      kNoParent + QStringLiteral(" GROUP BY COALESCE(M_Class, ''), COALESCE(P_TCName, '') ORDER BY 1, 2"));
-    while (q.next()) {
-        const QString memberClass = q.text(0).isEmpty() ? kNoMember : q.text(0);
-        if (second.children.isEmpty() || second.children.last().label != memberClass)
-            second.children << group(memberClass);
-        second.children.last().children << group(q.text(1), {leaf(QStringLiteral("台费"), q.number(2)),
-                                                              leaf(QStringLiteral("商品费"), q.number(3)),
-                                                              leaf(QStringLiteral("陪练费"), q.number(4)),
-                                                              leaf(QStringLiteral("租赁费"), q.number(5))});
-    }
-    return {root, second};
 }
 
 void rollUp(QList<CategoryNode> &roots)
@@ -557,11 +572,12 @@ std::optional<FinanceSummary> computeFinanceSummary(Db &db, const FinancePeriod 
     s.period = period;
     if (!step(0))
         return std::nullopt;
-    s.figures = financeFigures(db, period);
+    const FinanceData data = gather(db, period);
+    s.figures = data.figures;
     s.cells = financeReportCells(s.figures, period, loggedInOperator, now);
     if (!step(1))
         return std::nullopt;
-    s.tree = financeTree(db, period, s.figures);
+    s.tree = treeOf(db, data);
     if (!step(2))
         return std::nullopt;
     rollUp(s.tree);

@@ -75,7 +75,7 @@ struct CategoryNode {
 
 // The whole tree: the first root 总体情况 with the period's categories (leaves computed,
 // groups not yet rolled up) and the second root with the unfiltered member/table-class split.
-QList<CategoryNode> financeTree(Db &db, const FinancePeriod &period, const FinanceFigures &figures);
+QList<CategoryNode> financeTree(Db &db, const FinancePeriod &period);
 
 // Every group below a root gets the sum of its children (a group without children 0); the
 // roots keep no value.

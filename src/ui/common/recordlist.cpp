@@ -169,7 +169,10 @@ void RecordList::remove()
 
 void RecordList::exportRows()
 {
-    grid_->exportToExcel(this, listDef_.exportTitle.isEmpty() ? listDef_.title : listDef_.exportTitle, ctx_.outputDir,
+    const QString title = listDef_.exportTitleOf         ? listDef_.exportTitleOf()
+                          : listDef_.exportTitle.isEmpty() ? listDef_.title
+                                                          : listDef_.exportTitle;
+    grid_->exportToExcel(this, title, ctx_.outputDir,
                          ctx_.clock.now().date());
 }
 

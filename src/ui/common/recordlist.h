@@ -65,6 +65,8 @@ public:
         Actions actions = {Add, Modify, Delete, Export};
         QString addCaption = QStringLiteral("添加");
         QString exportTitle;
+        // The export title when it follows the window's filter (takes the place of exportTitle).
+        std::function<QString()> exportTitleOf;
         bool doubleClickModifies = true;
         // False when the rows depend on controls the window adds after it is built (a
         // filter); the window then calls refresh() itself.

@@ -105,6 +105,15 @@ QString cellText(Column::Kind kind, const QVariant &value)
     return value.toString();
 }
 
+void SortableGrid::setColumns(const QList<Column> &columns)
+{
+    model_->clear();
+    model_->setColumnCount(int(columns.size()));
+    columns_ = columns;
+    sortColumn_ = -1;
+    showCaptions(false);
+}
+
 SortableGrid::SortableGrid(const QList<Column> &columns, QWidget *parent)
     : QTableView(parent), model_(new QStandardItemModel(0, int(columns.size()), this)), columns_(columns)
 {

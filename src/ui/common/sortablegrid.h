@@ -41,6 +41,8 @@ public:
     explicit SortableGrid(const QStringList &captions, QWidget *parent = nullptr);
 
     const QList<Column> &columns() const { return columns_; }
+    // Replaces the columns (and drops the rows): for a list whose columns follow its filter.
+    void setColumns(const QList<Column> &columns);
     void clearRows();
     void addRow(const QStringList &texts);
     void addRecord(const ListRow &row);

@@ -5,6 +5,7 @@
 #include "common/recordlist.h"
 #include "members/memberclassdialogs.h"
 #include "members/memberdialogs.h"
+#include "members/rechargedialogs.h"
 #include "tables/mainform.h"
 
 namespace lanvira::ui {
@@ -23,6 +24,19 @@ void registerMemberCommands(TMainForm &window, DeskContext &context)
                       }));
     window.addCommand(QStringLiteral("发卡"), open([](const ListContext &c, QWidget *p) {
                           return std::make_unique<TMembserSetF>(c, p);
+                      }));
+    window.addCommand(QStringLiteral("充值"), [&window, &context] {
+        const ListContext list = listContext(context);
+        // The board hears "开台" after a recharge, as after every member-money change.
+        TResultRecordInfF dialog(list, [&context] { context.notifier.tablesChanged(context.db, QStringLiteral("开台")); },
+                                 &window);
+        dialog.exec();
+    });
+    window.addCommand(QStringLiteral("积分兑换"), open([](const ListContext &c, QWidget *p) {
+                          return std::make_unique<TCentExRecordInfF>(c, p);
+                      }));
+    window.addCommand(QStringLiteral("物品寄存"), open([](const ListContext &c, QWidget *p) {
+                          return std::make_unique<TGuestStoreRecordInfF>(c, p);
                       }));
     window.addCommand(QStringLiteral("会员查询"), open([](const ListContext &c, QWidget *p) {
                           return std::make_unique<TQueryMemberF>(c, p);

@@ -46,7 +46,7 @@ QMenu::separator { height: 1px; background: %panel; margin: 3px 6px; }
 #TB QToolButton:disabled, #MB QToolButton:disabled { color: #8a8f96; }
 #MB::tab { background: %accent; color: %accentText; border-radius: 3px; padding-left: 6px; font-weight: bold; }
 #MB::tab:selected { font-weight: bold; }
-#BoardCaption { background: %accent; color: %accentText; font-weight: bold; padding: 4px 8px; }
+#BoardCaption, #ConsumptionCaption { background: %accent; color: %accentText; font-weight: bold; padding: 4px 8px; }
 QTreeView, QListView, QTableView, QPlainTextEdit, QLineEdit, QComboBox { background: %base; alternate-background-color: %alternate; color: %text; selection-background-color: %accent; selection-color: %accentText; }
 QHeaderView::section { background: %panel; color: %text; padding: 3px 4px; border: none; border-right: 1px solid %window; border-bottom: 1px solid %accent; }
 QStatusBar { background: %panel; border-top: 1px solid %accent; }

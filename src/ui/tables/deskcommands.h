@@ -12,9 +12,11 @@ void registerGoodsCommands(TMainForm &window, DeskContext &context);        // g
 void registerMemberCommands(TMainForm &window, DeskContext &context);       // members/membercommands.cpp
 void registerShiftCommands(TMainForm &window, DeskContext &context);        // shift/shiftcommands.cpp
 void registerSettingsCommands(TMainForm &window, DeskContext &context);     // settings/settingscommands.cpp
+void registerOrderCommands(TMainForm &window, DeskContext &context);        // orders/ordercommands.cpp
 void registerMoveCommands(TMainForm &window, DeskContext &context);         // moves/movecommands.cpp
 void registerReminderCommands(TMainForm &window, DeskContext &context);     // reminders/remindercommands.cpp
 void registerSyncWorker(TMainForm &window, DeskContext &context);           // sync/syncregistration.cpp
 void registerTakeAwayCommands(TMainForm &window, DeskContext &context);     // takeaway/takeawaycommands.cpp
+void registerReportCommands(TMainForm &window, DeskContext &context);       // reports/reportcommands.cpp
 
 } // namespace lanvira::ui

@@ -179,7 +179,12 @@ void TMainForm::buildCentre()
     layout->setSpacing(0);
     layout->addWidget(caption);
     layout->addWidget(toolbar_);
-    layout->addWidget(split, 1);
+    // The board above, the panel of a later part (consumption) below it.
+    lowerSplit_ = new QSplitter(Qt::Vertical, centre_);
+    lowerSplit_->setObjectName(QStringLiteral("Splitter_Lower"));
+    lowerSplit_->setChildrenCollapsible(false);
+    lowerSplit_->addWidget(split);
+    layout->addWidget(lowerSplit_, 1);
 
     auto *body = new QWidget(this);
     auto *bodyLayout = new QHBoxLayout(body);
@@ -253,10 +258,12 @@ void TMainForm::registerPartCommands()
     registerMemberCommands(*this, ctx_);
     registerShiftCommands(*this, ctx_);
     registerSettingsCommands(*this, ctx_);
+    registerOrderCommands(*this, ctx_);
     registerMoveCommands(*this, ctx_);
     registerReminderCommands(*this, ctx_);
     registerSyncWorker(*this, ctx_);
     registerTakeAwayCommands(*this, ctx_);
+    registerReportCommands(*this, ctx_);
 }
 
 void TMainForm::buildMenus()
@@ -484,6 +491,13 @@ void TMainForm::addCommand(const QString &name, std::function<void()> run)
 {
     dispatcher_.add(name, std::move(run));
     updateCommandStates();
+}
+
+void TMainForm::setLowerPanel(QWidget *panel)
+{
+    lowerSplit_->addWidget(panel);
+    lowerSplit_->setStretchFactor(0, 3);
+    lowerSplit_->setStretchFactor(1, 2);
 }
 
 QGroupBox *TMainForm::reminderGroup() const

@@ -26,6 +26,7 @@ class QGroupBox;
 class QLabel;
 class QLCDNumber;
 class QMenu;
+class QSplitter;
 class QToolBox;
 class QTreeWidget;
 
@@ -80,6 +81,8 @@ public:
     // A step run once the operator has confirmed closing, before the window closes
     // (the close-time backup copy); steps run in the order added.
     void addCloseStep(std::function<void()> step);
+    // The panel under the board (the consumption panel), placed by the part that builds it.
+    void setLowerPanel(QWidget *panel);
     // The bar's pending-issue list (Bslv1), filled by the goods part.
     QTreeWidget *pendingIssueList() const { return pendingIssues_; }
     // The value label of a status-bar panel by its caption ("当前对象" …); null when none.
@@ -133,6 +136,7 @@ private:
     QWidget *toolbar_ = nullptr;
     QWidget *toolbarButtons_ = nullptr;
     BoardPanel *boardPanel_ = nullptr;
+    QSplitter *lowerSplit_ = nullptr;
     QTreeWidget *pendingIssues_ = nullptr;
     QAction *largeIconsAction_ = nullptr;
     QList<QPair<ShellCommand, QAction *>> commandActions_;
