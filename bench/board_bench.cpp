@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/timetext.h"
 #include "data/db.h"
+#include "setup/demohistory.h"
 #include "setup/installer.h"
 #include "tables/board.h"
 #include "venue/tariffrevision.h"
@@ -111,9 +112,20 @@ double medianMs(int iterations, F &&run)
     return times[times.size() / 2];
 }
 
-bool benchBoard(const QString &engine, Db &db, int tables, int iterations)
+bool benchBoard(const QString &engine, Db &db, int tables, int iterations, int historyBills)
 {
     fillHall(db, tables);
+    if (historyBills > 0) {
+        // The year before tonight, checked out on the hall's own tables.
+        const QDate today = parseDateTimeText(kNow).date();
+        QElapsedTimer fill;
+        fill.start();
+        generateHistory(db, HistoryOptions{today.addDays(-365), 365, historyBills, 24, 0});
+        if (db.dialect() == Dialect::Postgres)
+            db.exec(QStringLiteral("ANALYZE"));
+        out() << engine << ": a year of " << historyBills << " checked-out bills behind the board, written in "
+              << fill.elapsed() << " ms\n";
+    }
     TariffCache cache;
     TariffWatch watch;
     qint64 now = *civilSeconds(kNow);
@@ -172,7 +184,11 @@ int main(int argc, char **argv)
                       QStringLiteral("60")});
     parser.addOption({QStringLiteral("iterations"), QStringLiteral("Runs to take the median of."), QStringLiteral("N"),
                       QStringLiteral("30")});
+    parser.addOption({QStringLiteral("history-bills"),
+                      QStringLiteral("Checked-out bills of the year before, generated first (default 0)."),
+                      QStringLiteral("N"), QStringLiteral("0")});
     parser.process(app);
+    const int historyBills = std::max(0, parser.value(QStringLiteral("history-bills")).toInt());
     const int tables = std::max(8, parser.value(QStringLiteral("tables")).toInt());
     const int iterations = std::max(1, parser.value(QStringLiteral("iterations")).toInt());
     bool ok = true;
@@ -183,7 +199,7 @@ int main(int argc, char **argv)
         sqlite.dialect = Dialect::Sqlite;
         sqlite.sqlitePath = dir.filePath(QStringLiteral("board.db"));
         auto db = Db::open(sqlite);
-        ok = benchBoard(QStringLiteral("SQLite"), *db, tables, iterations) && ok;
+        ok = benchBoard(QStringLiteral("SQLite"), *db, tables, iterations, historyBills) && ok;
     } catch (const DbError &e) {
         std::fprintf(stderr, "SQLite: %s\n", qPrintable(e.message()));
         ok = false;
@@ -208,7 +224,7 @@ int main(int argc, char **argv)
             DbConfig inSchema = pg;
             inSchema.schema = schema;
             auto db = Db::open(inSchema);
-            ok = benchBoard(QStringLiteral("PostgreSQL"), *db, tables, iterations) && ok;
+            ok = benchBoard(QStringLiteral("PostgreSQL"), *db, tables, iterations, historyBills) && ok;
         } catch (const DbError &e) {
             std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(e.message()));
             ok = false;

@@ -6,12 +6,12 @@
 #include "common/timetext.h"
 #include "data/db.h"
 #include "reports/finance.h"
+#include "setup/demohistory.h"
 #include "setup/installer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUuid>
@@ -30,153 +30,11 @@ QTextStream &out()
     return s;
 }
 
-// Multi-row inserts: a year is written in a few thousand statements, not a few hundred thousand.
-class BulkInsert {
-public:
-    BulkInsert(Db &db, QString table, QStringList columns) : db_(db), table_(std::move(table)), columns_(std::move(columns)) {}
-    ~BulkInsert() { flush(); }
-    void add(const QVariantList &row)
-    {
-        pending_ << row;
-        if (pending_.size() * columns_.size() >= 3000)
-            flush();
-    }
-    void flush()
-    {
-        if (pending_.isEmpty())
-            return;
-        QStringList tuples;
-        QVariantList params;
-        for (const QVariantList &row : pending_) {
-            QStringList marks;
-            for (const QVariant &v : row) {
-                params << v;
-                marks << QStringLiteral(":v%1").arg(params.size());
-            }
-            tuples << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-        }
-        db_.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                        .arg(table_, columns_.join(QLatin1Char(',')), tuples.join(QLatin1Char(','))),
-                    params);
-        pending_.clear();
-    }
-
-private:
-    Db &db_;
-    QString table_;
-    QStringList columns_;
-    QList<QVariantList> pending_;
-};
-
-QStringList column0(Db &db, const QString &sql)
-{
-    QStringList outList;
-    Query q = db.exec(sql);
-    while (q.next())
-        outList << q.text(0);
-    return outList;
-}
-
 void fillYear(Db &db, int bills)
 {
     FixedClock clock(QDateTime(kFirstDay, QTime(9, 0)));
-    QRandomGenerator rnd(24);
-    Transaction tx(db);
     initialiseDatabase(db, InitOptions{QStringLiteral("bench"), true}, clock);
-    const QStringList tableClasses = column0(db, QStringLiteral("SELECT TC_Name FROM TableClass ORDER BY TC_Name"));
-    QStringList memberClasses = column0(db, QStringLiteral("SELECT MC_MemberClass FROM MemberClass ORDER BY 1"));
-    if (memberClasses.isEmpty()) {
-        memberClasses << QStringLiteral("金卡") << QStringLiteral("银卡");
-        for (const QString &c : memberClasses)
-            db.execute(QStringLiteral("INSERT INTO MemberClass (MC_MemberClass) VALUES (:v1)"), {c});
-    }
-    QStringList goods = column0(db, QStringLiteral("SELECT CM_Name FROM Consumer WHERE CM_ClassName = '消费类商品'"));
-    const QStringList cashiers{QStringLiteral("收银甲"), QStringLiteral("收银乙"), QStringLiteral("收银丙")};
-    const QStringList waiters{QStringLiteral("服务甲"), QStringLiteral("服务乙"), QStringLiteral("服务丙"),
-                              QStringLiteral("服务丁")};
-    {
-        BulkInsert users(db, QStringLiteral("SysUser"), {QStringLiteral("SU_ID"), QStringLiteral("SU_Name"),
-                                                         QStringLiteral("SR_NAME"), QStringLiteral("su_ty")});
-        int id = 900;
-        for (const QString &c : cashiers)
-            users.add({QString::number(++id), c, QStringLiteral("收银员"), 0});
-        for (const QString &w : waiters)
-            users.add({QString::number(++id), w, QStringLiteral("服务员"), 0});
-    }
-    const int members = 2000;
-    {
-        BulkInsert m(db, QStringLiteral("Member"), {QStringLiteral("M_id"), QStringLiteral("MC_MemberClass"),
-                                                    QStringLiteral("M_RecordDate"), QStringLiteral("M_Recorder")});
-        for (int i = 0; i < members; ++i)
-            m.add({QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')), memberClasses.at(i % memberClasses.size()),
-                   dateTimeText(QDateTime(kFirstDay.addDays(i % 365), QTime(12, 0))), cashiers.at(i % 3)});
-    }
-    BulkInsert plays(db, QStringLiteral("PlayRecord"),
-                     {QStringLiteral("P_ID"), QStringLiteral("T_Name"), QStringLiteral("P_TCName"), QStringLiteral("M_ID"),
-                      QStringLiteral("M_Class"), QStringLiteral("P_State"), QStringLiteral("P_StartTime"),
-                      QStringLiteral("P_EndTime"), QStringLiteral("P_CashTime"), QStringLiteral("P_CashOp"),
-                      QStringLiteral("P_BaseFee"), QStringLiteral("P_GoodsFee"), QStringLiteral("P_ServicesFee"),
-                      QStringLiteral("P_RentFee"), QStringLiteral("P_TotalFee"), QStringLiteral("P_YS"),
-                      QStringLiteral("P_KNKC"), QStringLiteral("P_XJZF"), QStringLiteral("p_parentid"),
-                      QStringLiteral("P_DisCountType")});
-    BulkInsert lines(db, QStringLiteral("TableConsumerDetail"),
-                     {QStringLiteral("P_ID"), QStringLiteral("T_Name"), QStringLiteral("CM_Name"),
-                      QStringLiteral("P_Count"), QStringLiteral("P_ConsumerTime"), QStringLiteral("P_ssFee"),
-                      QStringLiteral("P_ISBaseFee"), QStringLiteral("p_state"), QStringLiteral("P_Tcr"),
-                      QStringLiteral("p_tce")});
-    for (int i = 0; i < bills; ++i) {
-        const QDate day = kFirstDay.addDays(i * 365 / bills);
-        const QDateTime start(day, QTime(10 + i % 12, (i * 7) % 60));
-        const QDateTime end = start.addSecs(3600 + (i % 5) * 900);
-        const QString id = QStringLiteral("B%1").arg(i, 7, 10, QLatin1Char('0'));
-        const QString table = QStringLiteral("%1号台").arg(1 + i % 60);
-        const QString tableClass = tableClasses.at(i % tableClasses.size());
-        const bool member = i % 3 == 0;
-        const double base = 30 + (i % 7) * 5;
-        const double goodsFee = (i % 4) * 6;
-        const double services = i % 10 == 0 ? 50 : 0;
-        const double total = base + goodsFee + services;
-        const double card = member ? total : 0;
-        const QString discount = i % 97 == 0 ? QStringLiteral("免单结账") : QString();
-        plays.add({id, table, tableClass, member ? QStringLiteral("C%1").arg(i % members, 5, 10, QLatin1Char('0')) : QString(),
-                   member ? memberClasses.at(i % memberClasses.size()) : QString(), 1, dateTimeText(start),
-                   dateTimeText(end), dateTimeText(end), cashiers.at(i % 3), base, goodsFee, services, 0.0, total, total,
-                   discount.isEmpty() ? card : 0.0, discount.isEmpty() ? total - card : 0.0, QStringLiteral("0"), discount});
-        lines.add({id, table, tableClass + QStringLiteral("台费"), 1, dateTimeText(start), base, -1, 2, QString(), 0.0});
-        if (goodsFee > 0)
-            lines.add({id, table, goods.at(i % goods.size()), i % 4, dateTimeText(start.addSecs(600)), goodsFee, 0, 2,
-                       waiters.at(i % 4), 0.5});
-        if (services > 0)
-            lines.add({id, table, QStringLiteral("陪练"), 1, dateTimeText(start.addSecs(900)), services, 0, 2,
-                       waiters.at(i % 4), 5.0});
-    }
-    plays.flush();
-    lines.flush();
-    {
-        BulkInsert t(db, QStringLiteral("OutSaleRecord"),
-                     {QStringLiteral("OS_ID"), QStringLiteral("CM_Name"), QStringLiteral("OS_SaleCount"),
-                      QStringLiteral("OS_SalePrice"), QStringLiteral("OS_Fee"), QStringLiteral("OS_Time"),
-                      QStringLiteral("OS_OP"), QStringLiteral("os_sfr"), QStringLiteral("OS_State"),
-                      QStringLiteral("OS_MID"), QStringLiteral("OS_TCR"), QStringLiteral("OS_TCE")});
-        for (int i = 0; i < bills / 5; ++i) {
-            const QDateTime at(kFirstDay.addDays(i * 365 / (bills / 5)), QTime(14, i % 60));
-            t.add({QStringLiteral("W%1").arg(i), goods.at(i % goods.size()), 2, 5.0, 10.0, dateTimeText(at),
-                   cashiers.at(i % 3), cashiers.at((i + 1) % 3), 1,
-                   i % 4 == 0 ? QStringLiteral("C%1").arg(i % members, 5, 10, QLatin1Char('0')) : QString(),
-                   waiters.at(i % 4), 0.5});
-        }
-    }
-    {
-        BulkInsert r(db, QStringLiteral("ResultRecord"),
-                     {QStringLiteral("Card_id"), QStringLiteral("R_InputMoney"), QStringLiteral("R_SendMoney"),
-                      QStringLiteral("R_GiveCent"), QStringLiteral("R_OP"), QStringLiteral("R_date"),
-                      QStringLiteral("R_time")});
-        for (int i = 0; i < bills / 20; ++i)
-            r.add({QStringLiteral("C%1").arg(i % members, 5, 10, QLatin1Char('0')), i % 50 == 0 ? -20.0 : 200.0,
-                   i % 3 == 0 ? 20.0 : 0.0, 100.0, cashiers.at(i % 3), dateText(kFirstDay.addDays(i * 365 / (bills / 20))),
-                   QStringLiteral("16:00:00")});
-    }
-    tx.commit();
+    generateHistory(db, HistoryOptions{kFirstDay, 365, bills, 24, 60});
 }
 
 double bestOf(int runs, const std::function<void()> &work)

@@ -439,11 +439,12 @@ int runTakeAwayCharge(const QStringList &arguments)
 } // namespace
 } // namespace lanvira::cli
 
-LANVIRA_CLI_COMMAND(takeaway, "takeaway", QStringLiteral("Sell goods over the counter for cash or from a member card"),
+LANVIRA_CLI_COMMAND(takeaway, "takeaway",
+                    QStringLiteral("sell goods over the counter for cash or by member card (JSON of the receipt)"),
                     lanvira::cli::runTakeAway)
 LANVIRA_CLI_COMMAND(takeawayReturn, "takeaway-return",
-                    QStringLiteral("Take goods of a take-away receipt back (within 4 hours)"),
+                    QStringLiteral("take goods of a take-away receipt back, within 4 hours (JSON of the receipt)"),
                     lanvira::cli::runTakeAwayReturn)
 LANVIRA_CLI_COMMAND(takeawayCharge, "takeaway-charge",
-                    QStringLiteral("Charge an order from an ordering station, or list those waiting"),
+                    QStringLiteral("charge an order from an ordering station, or list those waiting (JSON)"),
                     lanvira::cli::runTakeAwayCharge)

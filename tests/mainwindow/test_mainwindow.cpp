@@ -298,17 +298,24 @@ void TestMainWindow::menusFollowRoleAndShortcuts()
     QCOMPARE(menus.toolbar.first().name, QStringLiteral("开台"));
 
     // The administrator's window: every class, built commands enabled, the others shown disabled.
+    // A menu row that no part of the desk builds stands for a command still missing.
+    d.t->execute(QStringLiteral("INSERT INTO SysMenu (sm_id, SM_Name, SM_FatherID, SM_Order, SM_ImageIndex, SM_Type, "
+                                "SM_Link) SELECT 9001, '储物柜管理', SM_FatherID, 99, 0, SM_Type, '' FROM SysMenu "
+                                "WHERE SM_Name = '充值'"));
+    d.t->execute(QStringLiteral("UPDATE SysRole SET SR_PMS1 = SR_PMS1 || '储物柜管理,' WHERE SR_Name = "
+                                "(SELECT SR_NAME FROM SysUser WHERE SU_Name = 'Admin')"));
     auto w = d.window();
     QCOMPARE(w->menus().categories.size(), 7);
     QVERIFY(w->commandAvailable(QStringLiteral("开台")));
     QVERIFY(w->commandAvailable(QStringLiteral("桌台设置")));
     QVERIFY(w->commandAvailable(QStringLiteral("发卡")));
-    QVERIFY(!w->commandAvailable(QStringLiteral("充值")));
-    QAction *card = w->findChild<QAction *>(QStringLiteral("MM1_充值"));
-    QVERIFY(card);
-    QVERIFY(!card->isEnabled());
-    w->addCommand(QStringLiteral("充值"), [] {});
-    QVERIFY(card->isEnabled());
+    QVERIFY(w->commandAvailable(QStringLiteral("充值")));
+    QVERIFY(!w->commandAvailable(QStringLiteral("储物柜管理")));
+    QAction *missing = w->findChild<QAction *>(QStringLiteral("MM1_储物柜管理"));
+    QVERIFY(missing);
+    QVERIFY(!missing->isEnabled());
+    w->addCommand(QStringLiteral("储物柜管理"), [] {});
+    QVERIFY(missing->isEnabled());
     QVERIFY(w->findChild<QWidget *>(QStringLiteral("TB_开台")));
     // The named open command needs a selected table.
     Boxes boxes;

@@ -152,57 +152,74 @@ FinanceData gather(Db &db, const FinancePeriod &period)
     FinanceData d;
     FinanceFigures &f = d.figures;
     {
-        // inp: in the period and of the cashier; the outer sums pick their rows by it.
+        // One grouped scan of the play records. The row flags (in the period and of the cashier,
+        // without a parent, the state, the kind of discount) are grouping keys evaluated once per
+        // row, and the figures are plain sums picked per group here: a sum per figure with the
+        // flags repeated in every CASE made the scan of a year several times slower on SQLite.
         SqlParts p;
-        QString inner = QStringLiteral("SELECT COALESCE(M_Class, '') AS mc, COALESCE(P_TCName, '') AS tc, P_State AS st, "
-                                       "P_DisCountType AS dt, P_BaseFee AS b, P_GoodsFee AS g, P_ServicesFee AS s, "
-                                       "P_RentFee AS r, P_XJZF AS cash, P_KNKC AS card, COALESCE(P_YS, 0) - "
-                                       "COALESCE(P_KNKC, 0) - COALESCE(P_XJZF, 0) AS disc, CASE WHEN ") +
-                        kNoParent + QStringLiteral(" THEN 1 ELSE 0 END AS np, CASE WHEN 1 = 1");
-        inner += periodClause(p, QStringLiteral("P_CashTime"), period);
-        inner += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("P_CashOp"), period);
-        inner += QStringLiteral(" THEN 1 ELSE 0 END AS inp FROM PlayRecord");
-        const QString settled = QStringLiteral("inp = 1 AND st IN (1, 3) AND np = 1");
-        const QString closed = QStringLiteral("inp = 1 AND st IN (1, 3)");
-        p.sql = QStringLiteral("SELECT mc, tc, ") + sumWhen(settled, QStringLiteral("b")) + QStringLiteral(", ") +
-                sumWhen(settled, QStringLiteral("g")) + QStringLiteral(", ") + sumWhen(settled, QStringLiteral("s")) +
-                QStringLiteral(", ") + sumWhen(settled, QStringLiteral("r")) + QStringLiteral(", ") +
-                sumWhen(settled, QStringLiteral("cash")) + QStringLiteral(", ") +
-                sumWhen(settled, QStringLiteral("card")) + QStringLiteral(", ") +
-                sumWhen(closed + QStringLiteral(" AND dt = '免单结账'"), QStringLiteral("disc")) + QStringLiteral(", ") +
-                sumWhen(closed + QStringLiteral(" AND dt = '特殊结账'"), QStringLiteral("disc")) + QStringLiteral(", ") +
-                sumWhen(QStringLiteral("inp = 1 AND st = 1"), QStringLiteral("1")) + QStringLiteral(", ") +
-                sumWhen(QStringLiteral("inp = 1 AND st = 1 AND dt = '特殊结账'"), QStringLiteral("1")) +
-                QStringLiteral(", ") +
-                sumWhen(QStringLiteral("inp = 1 AND st = 1 AND dt = '免单结账'"), QStringLiteral("1")) +
-                QStringLiteral(", ") + sumWhen(closed, QStringLiteral("card")) + QStringLiteral(", ") +
-                sumWhen(QStringLiteral("np = 1"), QStringLiteral("b")) + QStringLiteral(", ") +
-                sumWhen(QStringLiteral("np = 1"), QStringLiteral("g")) + QStringLiteral(", ") +
-                sumWhen(QStringLiteral("np = 1"), QStringLiteral("s")) + QStringLiteral(", ") +
-                sumWhen(QStringLiteral("np = 1"), QStringLiteral("r")) + QStringLiteral(", MAX(np) FROM (") + inner +
-                QStringLiteral(") pr GROUP BY mc, tc ORDER BY mc, tc");
+        QString inp = QStringLiteral("CASE WHEN 1 = 1");
+        inp += periodClause(p, QStringLiteral("P_CashTime"), period);
+        inp += QStringLiteral(" AND ") + cashierCondition(p, QStringLiteral("P_CashOp"), period);
+        inp += QStringLiteral(" THEN 1 ELSE 0 END");
+        p.sql = QStringLiteral("SELECT COALESCE(M_Class, ''), COALESCE(P_TCName, ''), %1, CASE WHEN ") + kNoParent +
+                QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN P_State IS NULL THEN -1 ELSE P_State END, CASE WHEN "
+                               "P_DisCountType = '免单结账' THEN 1 WHEN P_DisCountType = '特殊结账' THEN 2 ELSE 0 END, "
+                               "COALESCE(SUM(P_BaseFee), 0), COALESCE(SUM(P_GoodsFee), 0), COALESCE(SUM(P_ServicesFee), 0), "
+                               "COALESCE(SUM(P_RentFee), 0), COALESCE(SUM(P_XJZF), 0), COALESCE(SUM(P_KNKC), 0), "
+                               "COALESCE(SUM(COALESCE(P_YS, 0) - COALESCE(P_KNKC, 0) - COALESCE(P_XJZF, 0)), 0), COUNT(*) "
+                               "FROM PlayRecord GROUP BY 1, 2, 3, 4, 5, 6 ORDER BY 1, 2");
+        p.sql = p.sql.arg(inp);
         Query q = db.exec(p.sql, p.params);
         while (q.next()) {
-            PlayGroup g;
-            g.memberClass = q.text(0);
-            g.tableClass = q.text(1);
-            g.base = q.number(2);
-            g.goods = q.number(3);
-            g.services = q.number(4);
-            g.rent = q.number(5);
-            g.cash = q.number(6);
-            g.card = q.number(7);
-            g.freeDiscount = q.number(8);
-            g.specialDiscount = q.number(9);
-            g.checkouts = q.integer(10);
-            g.special = q.integer(11);
-            g.free = q.integer(12);
-            g.cardAny = q.number(13);
-            g.allBase = q.number(14);
-            g.allGoods = q.number(15);
-            g.allServices = q.number(16);
-            g.allRent = q.number(17);
-            g.parentless = q.integer(18) == 1;
+            const QString memberClass = q.text(0);
+            const QString tableClass = q.text(1);
+            if (d.plays.isEmpty() || d.plays.last().memberClass != memberClass ||
+                d.plays.last().tableClass != tableClass) {
+                PlayGroup fresh;
+                fresh.memberClass = memberClass;
+                fresh.tableClass = tableClass;
+                d.plays << fresh;
+            }
+            PlayGroup &g = d.plays.last();
+            const bool inPeriod = q.integer(2) == 1;
+            const bool parentless = q.integer(3) == 1;
+            const int state = q.integer(4);
+            const int discount = q.integer(5);
+            const double base = q.number(6), goods = q.number(7), services = q.number(8), rent = q.number(9);
+            const double cash = q.number(10), card = q.number(11), disc = q.number(12);
+            const int rows = q.integer(13);
+            const bool closed = inPeriod && (state == 1 || state == 3);
+            if (closed && parentless) {
+                g.base += base;
+                g.goods += goods;
+                g.services += services;
+                g.rent += rent;
+                g.cash += cash;
+                g.card += card;
+            }
+            if (closed) {
+                if (discount == 1)
+                    g.freeDiscount += disc;
+                else if (discount == 2)
+                    g.specialDiscount += disc;
+                g.cardAny += card;
+            }
+            if (inPeriod && state == 1) {
+                g.checkouts += rows;
+                if (discount == 2)
+                    g.special += rows;
+                else if (discount == 1)
+                    g.free += rows;
+            }
+            if (parentless) {
+                g.allBase += base;
+                g.allGoods += goods;
+                g.allServices += services;
+                g.allRent += rent;
+                g.parentless = true;
+            }
+        }
+        for (const PlayGroup &g : std::as_const(d.plays)) {
             f.base += g.base;
             f.goods += g.goods;
             f.services += g.services;
@@ -214,7 +231,6 @@ FinanceData gather(Db &db, const FinancePeriod &period)
             f.checkouts += g.checkouts;
             f.specialCheckouts += g.special;
             f.freeCheckouts += g.free;
-            d.plays << g;
         }
     }
     QSet<QString> names;

@@ -73,6 +73,9 @@ void ReminderWatch::stop()
 
 void ReminderWatch::runPass()
 {
+    // A pass still under way (a lamp answering) finishes first; this one is skipped.
+    if (executor_.busy())
+        return;
     // The notice shows only what this pass finds.
     if (QGroupBox *group = window_.reminderGroup()) {
         if (auto *text = group->findChild<QPlainTextEdit *>())
