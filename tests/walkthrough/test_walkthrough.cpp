@@ -187,13 +187,15 @@ private:
         if (!modal)
             return;
         if (handled_.contains(modal)) {
+            // Back from the editor its 新建 opened: the list is closed now.
+            if (!answered_.contains(modal)) {
+                closeNow(modal);
+                return;
+            }
             // Answered but still there (the answer was refused): closed like the others.
             if (++waited_ > 40) {
                 faults << step + QStringLiteral(" [") + modal->windowTitle() + QStringLiteral("] stayed open");
-                if (auto *d = qobject_cast<QDialog *>(modal))
-                    d->reject();
-                else
-                    modal->close();
+                closeNow(modal);
             }
             return;
         }
@@ -201,10 +203,23 @@ private:
         handled_ << modal;
         inspect(modal, step);
         auto *dialog = qobject_cast<QDialog *>(modal);
-        if (dialog && answer && answer(dialog))
+        if (dialog && answer && answer(dialog)) {
+            answered_ << modal;
             return;
-        if (dialog)
-            dialog->reject();
+        }
+        // A list window's 新建 opens its editor (inspected and closed in turn).
+        for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+            if (b->text().trimmed() == QStringLiteral("新建") && b->isVisible() && b->isEnabled()) {
+                step += QStringLiteral("/新建");
+                QTimer::singleShot(0, b, &QAbstractButton::click);
+                return;
+            }
+        closeNow(modal);
+    }
+    static void closeNow(QWidget *modal)
+    {
+        if (auto *d = qobject_cast<QDialog *>(modal))
+            d->reject();
         else
             modal->close();
     }
@@ -215,6 +230,7 @@ private:
     QTimer timer_;
     QList<QPointer<QWidget>> known_;
     QList<QPointer<QWidget>> handled_;
+    QList<QPointer<QWidget>> answered_;
 };
 
 struct Desk {
