@@ -13,6 +13,7 @@
 #include "lights/fakelamptransport.h"
 #include "tables/mainform.h"
 #include "tables/rowactions.h"
+#include "takeaway/alertloop.h"
 #include "takeaway/takeawaydialogs.h"
 #include "takeaway/takeawaypanel.h"
 #include "testdb.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -394,6 +396,12 @@ void TestTakeAwayDialogs::mainWindowPanelAndAlerts()
                                     "'')"),
                      {kCola, kBar});
         QTRY_COMPARE_WITH_TIMEOUT(panel->text(), takeawaymsg::PendingOrders, 15000);
+        // A pass that cannot read the database is told in the status bar until one works again.
+        auto *loop = window.findChild<TakeAwayAlertLoop *>();
+        QVERIFY(loop);
+        Q_EMIT loop->failed(QStringLiteral("连接中断"));
+        QCOMPARE(window.statusBar()->currentMessage(), takeawaymsg::AlertsFailed + QStringLiteral("连接中断"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().isEmpty(), 15000);
         window.resize(1280, 800);
         saveScreenshot(window, QStringLiteral("takeaway-mainwindow"));
     }

@@ -47,6 +47,8 @@ inline const QString ReturnUnpaid = QStringLiteral("此外卖单据尚未收费�
 inline const QString SaleChanged = QStringLiteral("此外卖记录已经发生变化，请刷新后重试！");
 inline const QString NoReturnRight = QStringLiteral("对不起，您没有外卖销售退货的权限！");
 inline const QString PendingOrders = QStringLiteral("有待收费外卖单据");
+// Shown in the status bar while the alert loop cannot read the database (it keeps trying).
+inline const QString AlertsFailed = QStringLiteral("外卖提醒读取数据失败：");
 inline const QString OrderGone = QStringLiteral("此外卖单据已经收费或不存在，请刷新！");
 inline const QString NoTakeAwayRight = QStringLiteral("对不起，只有具有开台权限才能外卖！");
 inline const QString CashierMayNotSell = QStringLiteral("对不起，您没有外销售权限，您可以要求管理员修改系统设置！");

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 namespace lanvira::ui {
@@ -52,6 +53,17 @@ void startAlertLoop(TMainForm &window, DeskContext &context, TakeAwayPanel *pane
         if (newEntries && (!cashier || (list && !list->isHidden())))
             playSound(sound::TakeAwayWarning);
     });
+    // A failed pass says so in the status bar (alerts are silent otherwise) until a pass works again.
+    QObject::connect(loop, &TakeAwayAlertLoop::failed, &window, [&window](const QString &message) {
+        qWarning("take-away alerts: %s", qPrintable(message));
+        window.statusBar()->showMessage(takeawaymsg::AlertsFailed + message);
+    });
+    const auto worked = [&window] {
+        if (window.statusBar()->currentMessage().startsWith(takeawaymsg::AlertsFailed))
+            window.statusBar()->clearMessage();
+    };
+    QObject::connect(loop, &TakeAwayAlertLoop::takeAwayStatus, &window, worked);
+    QObject::connect(loop, &TakeAwayAlertLoop::pendingIssues, &window, worked);
     if (QAction *barView = window.boardAction(boardmenu::ShowBarView))
         QObject::connect(barView, &QAction::toggled, loop, [loop](bool on) { loop->setWatchPending(on); });
     loop->start();
